@@ -216,8 +216,11 @@ long Machine::read_console_line(std::span<char> buffer) {
             const std::size_t moved = teletype_scrolls_ - e.scrolls;
             if (moved > e.row) return;  // scrolled off the top: nothing left to blank
             const auto row = static_cast<std::uint8_t>(e.row - moved);
-            set_cursor_position(row, e.column);
-            for (int i = 0; i < e.width; ++i) console_output(' ');
+            // Stored, not sent: a blank sent to the last column would wrap and scroll.
+            const std::size_t start = static_cast<std::size_t>(row) * video_.columns + e.column;
+            for (std::size_t i = 0; i < static_cast<std::size_t>(e.width); ++i) {
+                store_cell(start + i, Cell{' ', load_cell(start + i).attribute});
+            }
             set_cursor_position(row, e.column);
         };
         for (;;) {
