@@ -1,1 +1,19 @@
-int main() { return 0; }
+// mapconv: the converter on the controlling terminal.
+#include <cstdio>
+#include <string>
+
+#include "platform/machine.hpp"
+#include "platform/terminal.hpp"
+#include "screens/menu.hpp"
+
+int main() {
+    std::string reason;
+    auto terminal = platform::TerminalBackend::open(reason);
+    if (!terminal) {
+        std::fprintf(stderr, "mapconv: %s\n", reason.c_str());
+        return 2;
+    }
+    platform::Machine machine(*terminal);
+    terminal->configure(machine);
+    machine.exit(screens::run_menu_loop(machine));
+}

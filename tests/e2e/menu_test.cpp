@@ -1,0 +1,356 @@
+// The menu as the user sees it: the real binary in a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pty_session.hpp"
+
+namespace e2e {
+namespace {
+
+enum Role { blank, title, hint, label, description };
+
+struct MenuText {
+    int row;
+    int column;
+    const char* text;
+    Role role;
+};
+
+// The menu's layout: every other cell is a blank in the cleared-screen attribute.
+constexpr MenuText menu_texts[] = {
+    {5, 20, " MAP COORDINATES CONVERSION ROUTINE ", title},
+    {10, 22, "Press appropriate function key", hint},
+    {12, 10, " F1 ", label},
+    {12, 14, " - U.T.M. to latitude, longitude", description},
+    {14, 10, " F2 ", label},
+    {14, 14, " - lat., long. to U.T.M. (input in decimal deg)", description},
+    {16, 10, " F3 ", label},
+    {16, 14, " - lat., long. to U.T.M. (input in deg, decimal m)", description},
+    {18, 10, " F4 ", label},
+    {18, 14, " - end run  ", description},
+};
+
+struct Look {
+    int foreground;
+    int background;
+    bool bold = false;
+    bool reverse = false;
+};
+using Looks = std::array<Look, 5>;  // by Role
+
+// Terminal palette indices: PC colours 0 black, 2 green, 3 cyan, 4 red, 7 grey, 14 yellow
+// become 0, 2, 6, 1, 7 and 11.
+constexpr Looks colour_looks = {{
+    {7, 0},    // blank 07h
+    {0, 2},    // title 20h
+    {11, 1},   // hint 4Eh
+    {0, 6},    // key label 30h
+    {1, 0},    // description 04h
+}};
+// Monochrome values shown by a monochrome adapter.
+constexpr Looks monochrome_looks = {{
+    {-1, -1},               // 07h
+    {-1, -1, false, true},  // 70h
+    {-1, -1, true, false},  // 0Fh
+    {-1, -1, false, true},  // 70h
+    {-1, -1},               // 07h
+}};
+// The colour values (TRQPRG) shown by a monochrome adapter: only 4Eh's intensity shows.
+constexpr Looks colour_values_on_monochrome = {{
+    {-1, -1},
+    {-1, -1},
+    {-1, -1, true, false},
+    {-1, -1},
+    {-1, -1},
+}};
+// 8 colours: the bright yellow of the hint becomes bold brown.
+constexpr Looks eight_colour_looks = {{
+    {7, 0},
+    {0, 2},
+    {3, 1, true, false},
+    {0, 6},
+    {1, 0},
+}};
+
+struct ExpectedScreen {
+    std::array<std::array<char, 80>, 25> text;
+    std::array<std::array<Role, 80>, 25> role;
+};
+
+ExpectedScreen expected_menu() {
+    ExpectedScreen e;
+    for (auto& row : e.text) row.fill(' ');
+    for (auto& row : e.role) row.fill(blank);
+    for (const MenuText& t : menu_texts) {
+        for (std::size_t i = 0; i < std::strlen(t.text); ++i) {
+            e.text[t.row][t.column + i] = t.text[i];
+            e.role[t.row][t.column + i] = t.role;
+        }
+    }
+    return e;
+}
+
+// Every cell's character and look; with check_blanks false the cleared cells' looks are
+// not compared (the screen left after the run has plain terminal blanks there).
+::testing::AssertionResult shows_menu(const Session& s, const Looks& looks, bool check_blanks = true,
+                                      int first_row = 0) {
+    const ExpectedScreen e = expected_menu();
+    for (int row = 0; row < 25; ++row) {
+        if (first_row + row >= s.rows()) break;
+        for (int column = 0; column < 80; ++column) {
+            const CellLook got = s.look(Position{first_row + row, column});
+            const Role role = e.role[row][column];
+            const Look want = looks[role];
+            const bool text_ok = got.text == std::string(1, e.text[row][column]);
+            const bool look_ok = (role == blank && !check_blanks) ||
+                                 (got.foreground == want.foreground && got.background == want.background &&
+                                  got.bold == want.bold && got.reverse == want.reverse && !got.underline &&
+                                  !got.blink);
+            if (!text_ok || !look_ok) {
+                return ::testing::AssertionFailure()
+                       << "cell (" << row << ", " << column << "): got '" << got.text << "' fg "
+                       << got.foreground << " bg " << got.background << " bold " << got.bold << " reverse "
+                       << got.reverse << " underline " << got.underline << "; want '" << e.text[row][column]
+                       << "' fg " << want.foreground << " bg " << want.background << " bold " << want.bold
+                       << " reverse " << want.reverse << "\n"
+                       << s.screen_dump();
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool menu_complete(const Session& s) {
+    return s.text_at(Position{18, 10}, 16) == " F4  - end run  " && s.cursor() == Position{18, 26};
+}
+
+// Keys typed before the first screen would be echoed by the line discipline.
+void wait_for_menu(Session& s) {
+    ASSERT_TRUE(s.wait_until([&] { return menu_complete(s); })) << s.screen_dump() << s.error_output();
+}
+
+::testing::AssertionResult terminal_restored(const Session& s) {
+    const termios before = s.initial_settings();
+    const termios after = s.terminal_settings();
+    if (before.c_iflag != after.c_iflag || before.c_oflag != after.c_oflag ||
+        before.c_lflag != after.c_lflag || before.c_cflag != after.c_cflag ||
+        std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc) != 0) {
+        return ::testing::AssertionFailure() << "terminal settings differ: lflag " << std::hex << before.c_lflag
+                                             << " -> " << after.c_lflag << ", iflag " << before.c_iflag << " -> "
+                                             << after.c_iflag;
+    }
+    if (s.alternate_screen()) return ::testing::AssertionFailure() << "still on the alternate screen";
+    if (!s.cursor_visible()) return ::testing::AssertionFailure() << "cursor left hidden";
+    return ::testing::AssertionSuccess();
+}
+
+// After the run: the last screen stays where it was and the prompt comes below it.
+void expect_menu_left_above_prompt(const Session& s) {
+    EXPECT_TRUE(shows_menu(s, colour_looks, false));
+    EXPECT_EQ(s.cursor(), (Position{19, 0})) << s.screen_dump();
+}
+
+TEST(Menu, DrawnCellExactWithItsColoursAndTheCursorBehindF4) {
+    Session s;
+    wait_for_menu(s);
+    EXPECT_TRUE(shows_menu(s, colour_looks));
+    EXPECT_TRUE(s.cursor_visible());
+    EXPECT_EQ(s.bells(), 0);
+    EXPECT_TRUE(s.running());
+}
+
+struct SwitchCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> environment;
+    const Looks* looks;
+};
+
+TEST(Menu, ColourAndMonochromeFollowNoColorAndTheSwitches) {
+    const SwitchCase cases[] = {
+        {"plain", {}, &colour_looks},
+        {"NO_COLOR empty counts as unset", {{"NO_COLOR", ""}}, &colour_looks},
+        {"NO_COLOR gives mode 7", {{"NO_COLOR", "1"}}, &monochrome_looks},
+        {"TRQPRG in colour", {{"TRQPRG", "1"}}, &colour_looks},
+        {"TRQPRG keeps the colour values in mode 7", {{"NO_COLOR", "1"}, {"TRQPRG", ""}}, &colour_values_on_monochrome},
+        {"TRQSNO draws the same screen", {{"TRQSNO", "1"}}, &colour_looks},
+        {"TRQSNO in mode 7", {{"TRQSNO", ""}, {"NO_COLOR", "yes"}}, &monochrome_looks},
+        {"lower-case switch names do not count", {{"trqprg", "1"}, {"NO_COLOR", "1"}}, &monochrome_looks},
+    };
+    for (const SwitchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s(SessionOptions{.set_environment = c.environment});
+        wait_for_menu(s);
+        EXPECT_TRUE(shows_menu(s, *c.looks));
+    }
+}
+
+TEST(Menu, EightColourTerminalShowsTheBrightForegroundBold) {
+    Session s(SessionOptions{.term = "linux"});
+    wait_for_menu(s);
+    EXPECT_TRUE(shows_menu(s, eight_colour_looks));
+}
+
+struct EndingKey {
+    const char* name;
+    std::function<void(Session&)> press;
+};
+
+TEST(Menu, EveryKeyButF1ToF3EndsTheRunWithStatusZeroLeavingTheMenu) {
+    const EndingKey keys[] = {
+        {"F4", [](Session& s) { s.press_function_key(4); }},
+        {"Esc", [](Session& s) { s.press(VTERM_KEY_ESCAPE); }},
+        {"Enter", [](Session& s) { s.press(VTERM_KEY_ENTER); }},
+        {"letter", [](Session& s) { s.type("q"); }},
+        {"digit", [](Session& s) { s.type("7"); }},
+        {"';' has character code 3Bh", [](Session& s) { s.type(";"); }},
+        {"'<' has character code 3Ch", [](Session& s) { s.type("<"); }},
+        {"'=' has character code 3Dh", [](Session& s) { s.type("="); }},
+        {"Shift+F1", [](Session& s) { s.press_function_key(1, VTERM_MOD_SHIFT); }},
+        {"Ctrl+F1", [](Session& s) { s.press_function_key(1, VTERM_MOD_CTRL); }},
+        {"Alt+F1", [](Session& s) { s.press_function_key(1, VTERM_MOD_ALT); }},
+        {"Shift+F3", [](Session& s) { s.press_function_key(3, VTERM_MOD_SHIFT); }},
+        {"Ctrl+F2", [](Session& s) { s.press_function_key(2, VTERM_MOD_CTRL); }},
+        {"F5", [](Session& s) { s.press_function_key(5); }},
+        {"F12", [](Session& s) { s.press_function_key(12); }},
+        {"Up", [](Session& s) { s.press(VTERM_KEY_UP); }},
+        {"Del", [](Session& s) { s.press(VTERM_KEY_DEL); }},
+        {"a non-ASCII character", [](Session& s) { s.type("\xC3\xA9"); }},
+    };
+    for (const EndingKey& key : keys) {
+        SCOPED_TRACE(key.name);
+        Session s;
+        wait_for_menu(s);
+        key.press(s);
+        EXPECT_EQ(s.wait_exit(), 0) << s.screen_dump();
+        EXPECT_TRUE(terminal_restored(s));
+        expect_menu_left_above_prompt(s);
+        EXPECT_EQ(s.error_output(), "");
+    }
+}
+
+// Until the conversion screens exist, F1..F3 come back to the menu; the run goes on, so a
+// Ctrl-C after them ends it with 130 rather than the 0 of an ending key.
+TEST(Menu, FunctionKeysOneToThreeKeepTheRunGoing) {
+    for (int number = 1; number <= 3; ++number) {
+        SCOPED_TRACE(number);
+        Session s;
+        wait_for_menu(s);
+        s.press_function_key(number);
+        s.type("c", VTERM_MOD_CTRL);
+        EXPECT_EQ(s.wait_exit(), 130) << s.screen_dump();
+    }
+}
+
+struct SequenceCase {
+    const char* term;
+    const char* bytes;
+    bool keeps_running;  // an F1..F3; anything else ends the run
+};
+
+// The bytes that terminals and multiplexers really send, under the descriptions that do
+// and do not list them.
+TEST(Menu, FunctionKeySequencesDecodeUnderEachTerminalType) {
+    const SequenceCase cases[] = {
+        {"xterm-256color", "\033OP", true},      {"xterm-256color", "\033[13~", true},
+        {"xterm-256color", "\033[1;2P", false},  {"xterm-256color", "\033[13;5~", false},
+        {"tmux-256color", "\033OQ", true},       {"tmux-256color", "\033[1;3R", false},
+        {"screen-256color", "\033OR", true},     {"screen-256color", "\033[1;2P", false},
+        {"screen-256color", "\033[1;5Q", false}, {"screen-256color", "\033[1;3R", false},
+        {"linux", "\033[[A", true},              {"linux", "\033[[C", true},
+        {"linux", "\033OP", true},               {"linux", "\033[1;2Q", false},
+        {"linux", "\033[25~", false},            {"linux", "\033[[D", false},
+    };
+    for (const SequenceCase& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " " + (c.bytes + 1));
+        Session s(SessionOptions{.term = c.term});
+        wait_for_menu(s);
+        s.send_bytes(c.bytes);
+        s.send_bytes("\003");
+        EXPECT_EQ(s.wait_exit(), c.keeps_running ? 130 : 0) << s.screen_dump();
+    }
+}
+
+TEST(Menu, CtrlCEndsTheRunWith130AndRestoresTheTerminal) {
+    Session s;
+    wait_for_menu(s);
+    s.type("c", VTERM_MOD_CTRL);
+    EXPECT_EQ(s.wait_exit(), 130);
+    EXPECT_TRUE(terminal_restored(s));
+    expect_menu_left_above_prompt(s);
+}
+
+TEST(Menu, SignalsEndTheRunThroughTheRestoringExit) {
+    const std::pair<int, int> cases[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}, {SIGINT, 130}};
+    for (const auto& [number, status] : cases) {
+        SCOPED_TRACE(strsignal(number));
+        Session s;
+        wait_for_menu(s);
+        s.signal(number);
+        EXPECT_EQ(s.wait_exit(), status);
+        EXPECT_TRUE(terminal_restored(s));
+        expect_menu_left_above_prompt(s);
+    }
+}
+
+TEST(Menu, SmallTerminalShowsTheNoticeUntilItGrows) {
+    const std::pair<int, int> sizes[] = {{60, 20}, {70, 20}, {80, 24}, {79, 25}};
+    for (const auto& [columns, rows] : sizes) {
+        const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
+        SCOPED_TRACE(size);
+        Session s(SessionOptions{.rows = rows, .columns = columns});
+        ASSERT_TRUE(s.wait_for_text("at least 80x25")) << s.screen_dump();
+        EXPECT_TRUE(s.screen_contains(size)) << s.screen_dump();
+        EXPECT_FALSE(s.screen_contains("MAP COORDINATES"));
+        s.resize(25, 80);
+        wait_for_menu(s);
+        EXPECT_TRUE(shows_menu(s, colour_looks));
+    }
+}
+
+// Keys struck while the notice shows would act on a screen nobody sees: only Ctrl-C counts.
+TEST(Menu, SmallTerminalIgnoresKeysButCtrlC) {
+    Session s(SessionOptions{.rows = 20, .columns = 60});
+    ASSERT_TRUE(s.wait_for_text("at least 80x25")) << s.screen_dump();
+    s.press_function_key(4);
+    s.type("c", VTERM_MOD_CTRL);
+    EXPECT_EQ(s.wait_exit(), 130);
+    EXPECT_TRUE(terminal_restored(s));
+}
+
+TEST(Menu, RedirectedStandardInputLeavesScreenAndKeysOnTheTerminal) {
+    for (const char* text : {"", "45.5\n75.5\n"}) {
+        SCOPED_TRACE(text);
+        Session s(SessionOptions{.stdin_text = std::string(text)});
+        wait_for_menu(s);
+        EXPECT_TRUE(shows_menu(s, colour_looks));
+        s.press_function_key(4);
+        EXPECT_EQ(s.wait_exit(), 0);
+        EXPECT_TRUE(terminal_restored(s));
+    }
+}
+
+TEST(Menu, NoTerminalGivesOneLineOnStandardErrorAndStatus2) {
+    const DetachedRun run = run_without_terminal();
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.error_output.rfind("mapconv: ", 0), 0u) << run.error_output;
+    EXPECT_EQ(run.error_output.find('\n'), run.error_output.size() - 1) << run.error_output;
+    EXPECT_EQ(run.standard_output, "");
+}
+
+TEST(Menu, UnknownTerminalTypeGivesOneLineOnStandardErrorAndStatus2) {
+    Session s(SessionOptions{.term = "no-such-terminal"});
+    EXPECT_EQ(s.wait_exit(), 2);
+    EXPECT_NE(s.error_output().find("no-such-terminal"), std::string::npos) << s.error_output();
+    EXPECT_EQ(s.error_output().find('\n'), s.error_output().size() - 1) << s.error_output();
+    EXPECT_TRUE(terminal_restored(s));
+}
+
+}  // namespace
+}  // namespace e2e

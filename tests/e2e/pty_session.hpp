@@ -1,0 +1,144 @@
+// The real mapconv binary in a pseudo-terminal, its screen read back through libvterm.
+// Every wait is for a condition with a deadline; nothing sleeps for a fixed time.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <vterm.h>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// Generous: the machines that run the suite are shared and may be slow.
+inline constexpr std::chrono::milliseconds default_deadline = 15s;
+
+struct SessionOptions {
+    int rows = 25;
+    int columns = 80;
+    std::string term = "xterm-256color";
+    std::vector<std::pair<std::string, std::string>> set_environment;  // added or replaced
+    std::vector<std::string> unset_environment;
+    std::optional<std::string> stdin_path;  // standard input from this file, not the terminal
+    std::optional<std::string> stdin_text;  // standard input from a file holding this text
+    bool capture_stdout = false;            // standard output to a pipe, not the terminal
+    std::string program;                    // empty: the mapconv binary of this build
+};
+
+struct Position {
+    int row = 0;
+    int column = 0;
+    friend bool operator==(Position, Position) = default;
+};
+
+// What libvterm shows in one cell. Colours are palette indices; -1 is the default colour.
+struct CellLook {
+    std::string text;  // UTF-8, " " for an erased cell
+    int foreground = -1;
+    int background = -1;
+    bool bold = false;
+    bool underline = false;
+    bool reverse = false;
+    bool blink = false;
+};
+
+class Session {
+public:
+    explicit Session(SessionOptions options = {});
+    ~Session();  // a child still running is killed
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // ---- waiting ----
+    // Pumps the child's output until the condition holds; false at the deadline.
+    bool wait_until(const std::function<bool()>& condition,
+                    std::chrono::milliseconds deadline = default_deadline);
+    bool wait_for_text(std::string_view text, std::chrono::milliseconds deadline = default_deadline);
+    // The child's exit status (128 + signal when a signal ended it); empty at the deadline.
+    std::optional<int> wait_exit(std::chrono::milliseconds deadline = default_deadline);
+
+    // ---- the screen ----
+    std::string row_text(int row) const;  // all columns, UTF-8
+    std::string text_at(Position at, int length) const;
+    bool screen_contains(std::string_view text) const;
+    CellLook look(Position at) const;
+    Position cursor() const;
+    bool cursor_visible() const { return cursor_visible_; }
+    bool alternate_screen() const { return alternate_screen_; }
+    int bells() const { return bells_; }
+    std::string screen_dump() const;  // every row, for failure messages
+    int rows() const { return rows_; }
+    int columns() const { return columns_; }
+
+    // ---- the child ----
+    bool running() const { return !exit_status_.has_value(); }
+    std::optional<int> exit_status() const { return exit_status_; }
+    const std::string& error_output() const { return stderr_; }   // what it wrote to fd 2
+    const std::string& standard_output() const { return stdout_; } // with capture_stdout
+    const std::string& raw_output() const { return raw_; }         // every byte it sent the terminal
+    // The terminal's settings as the child leaves them (read through the master).
+    termios terminal_settings() const;
+    const termios& initial_settings() const { return initial_settings_; }
+    pid_t pid() const { return pid_; }
+
+    // ---- input ----
+    void press(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
+    void press_function_key(int number, VTermModifier modifiers = VTERM_MOD_NONE);
+    void type(std::string_view utf8, VTermModifier modifiers = VTERM_MOD_NONE);
+    void send_bytes(std::string_view bytes);
+    void signal(int number);
+    // New window size for the pty and the emulator; the kernel sends SIGWINCH.
+    void resize(int rows, int columns);
+
+private:
+    void pump(int timeout_ms);
+    void drain_child_streams();
+    void reap(bool block);
+
+    static int on_bell(void* user);
+    static int on_settermprop(VTermProp prop, VTermValue* value, void* user);
+    static void on_output(const char* bytes, std::size_t length, void* user);
+
+    int rows_;
+    int columns_;
+    pid_t pid_ = -1;
+    int master_ = -1;
+    int stderr_fd_ = -1;
+    int stdout_fd_ = -1;
+    bool master_open_ = true;
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    VTermScreenCallbacks callbacks_{};
+    std::optional<int> exit_status_;
+    std::string stderr_;
+    std::string stdout_;
+    std::string raw_;
+    std::string stdin_file_;  // a temporary file made for stdin_text
+    termios initial_settings_{};
+    int bells_ = 0;
+    bool cursor_visible_ = true;
+    bool alternate_screen_ = false;
+};
+
+// A run with no controlling terminal at all: a new session, standard input /dev/null.
+struct DetachedRun {
+    std::optional<int> status;
+    std::string error_output;
+    std::string standard_output;
+};
+DetachedRun run_without_terminal(const std::vector<std::pair<std::string, std::string>>& set_environment = {},
+                                 std::chrono::milliseconds deadline = default_deadline);
+
+std::string mapconv_binary();
+
+}  // namespace e2e
