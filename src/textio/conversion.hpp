@@ -1,0 +1,27 @@
+// Turns the value text of one reply into the number of its target's kind.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "textio/errors.hpp"
+
+namespace textio {
+
+// A converted number, or the error that ends the run (value then unspecified).
+template <typename Number>
+struct Converted {
+    Number value{};
+    Error error = Error::none;
+};
+
+// Signed decimal digits, or "radix#digits" with radix 2..36 ("#ff" is radix 16);
+// a lone sign is 0. Errors F6100, F6101, F6302, F6303.
+Converted<std::int32_t> integer_from_text(std::string_view text);
+
+// Sign, mantissa, optional exponent (E/D letter, or a bare sign); the first 18
+// significant digits scaled in extended precision, then rounded to a double and to the
+// nearest float, denormals and zero below the range. Errors F6102, F6103, F6104.
+Converted<float> real_from_text(std::string_view text);
+
+}  // namespace textio
