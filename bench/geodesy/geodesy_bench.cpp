@@ -1,0 +1,372 @@
+// Nanoseconds per conversion in both directions, where that time goes, and the same
+// points through PROJ and GeographicLib when they are built in. One conversion per
+// iteration, cycling through a fixed set of points; the ratios are printed at the end.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "geodesy/footpoint.hpp"
+#include "geodesy/geodesy.hpp"
+
+#ifdef MAPCONV_BENCH_PROJ
+#include <proj.h>
+#endif
+#ifdef MAPCONV_BENCH_GEOGRAPHICLIB
+#include <GeographicLib/TransverseMercator.hpp>
+#endif
+
+namespace {
+
+constexpr int point_count = 1024;
+
+struct Point {
+  float latitude;   // degrees north
+  float longitude;  // degrees west, as the program holds it
+  std::int32_t zone;
+  float northing, easting;
+};
+
+// Latitudes over -89..89 and longitudes over 180 W..180 E (180 E left out: it is
+// zone 61, which the other libraries do not have), spread by a Weyl sequence so that
+// every run times the same points.
+const std::vector<Point>& points() {
+  static const std::vector<Point> all = [] {
+    geodesy::ProjectionConstants k;
+    geodesy::set_projection_constants(k);
+    std::vector<Point> v;
+    for (int i = 1; i <= point_count; ++i) {
+      Point p{};
+      p.latitude = static_cast<float>(-89 + 178 * std::fmod(i * 0.6180339887498949, 1.0));
+      p.longitude = static_cast<float>(180 - 360 * std::fmod(i * 0.7548776662466927, 1.0));
+      geodesy::geographic_to_utm(k, p.latitude, p.longitude, p.zone, p.northing, p.easting);
+      v.push_back(p);
+    }
+    return v;
+  }();
+  return all;
+}
+
+const geodesy::ProjectionConstants& constants() {
+  static const geodesy::ProjectionConstants k = [] {
+    geodesy::ProjectionConstants c;
+    geodesy::set_projection_constants(c);
+    return c;
+  }();
+  return k;
+}
+
+// --- the program's geodesy -------------------------------------------------------
+
+void forward_mapconv(benchmark::State& state) {
+  const auto& pts = points();
+  const auto& k = constants();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Point& p = pts[i++ % pts.size()];
+    std::int32_t zone;
+    float northing, easting;
+    geodesy::geographic_to_utm(k, p.latitude, p.longitude, zone, northing, easting);
+    benchmark::DoNotOptimize(zone);
+    benchmark::DoNotOptimize(northing);
+    benchmark::DoNotOptimize(easting);
+  }
+}
+
+void inverse_mapconv(benchmark::State& state) {
+  const auto& pts = points();
+  const auto& k = constants();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Point& p = pts[i++ % pts.size()];
+    float latitude, longitude;
+    geodesy::utm_to_geographic(k, p.zone, p.northing, p.easting, latitude, longitude);
+    benchmark::DoNotOptimize(latitude);
+    benchmark::DoNotOptimize(longitude);
+  }
+}
+
+// --- where the time goes -----------------------------------------------------------
+
+void meridian_arc(benchmark::State& state) {
+  const auto& pts = points();
+  const auto& k = constants();
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(geodesy::meridian_arc(k, pts[i++ % pts.size()].latitude));
+}
+
+// The four sines of one arc, in extended precision as the arc takes them, and in
+// double precision for scale.
+void arc_sines_extended(benchmark::State& state) {
+  const auto& pts = points();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const long double r = static_cast<float>(static_cast<long double>(pts[i++ % pts.size()].latitude) * 0.017453292f);
+    benchmark::DoNotOptimize(std::sin(2 * r) + std::sin(4 * r) + std::sin(6 * r) + std::sin(8 * r));
+  }
+}
+
+void arc_sines_double(benchmark::State& state) {
+  const auto& pts = points();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const double r = static_cast<float>(static_cast<long double>(pts[i++ % pts.size()].latitude) * 0.017453292f);
+    benchmark::DoNotOptimize(std::sin(2 * r) + std::sin(4 * r) + std::sin(6 * r) + std::sin(8 * r));
+  }
+}
+
+// The real power function of the fourth-power term, on the longitude differences in
+// radians that the points give, and the same power by multiplication for scale.
+std::vector<long double> power_bases() {
+  std::vector<long double> v;
+  for (const Point& p : points()) {
+    const float lambda0 = static_cast<float>(183 - 6 * p.zone);
+    v.push_back((static_cast<long double>(360 + lambda0) - (360 + p.longitude)) * 3600 * 4.848137e-06f);
+  }
+  return v;
+}
+
+void power_function(benchmark::State& state) {
+  const auto bases = power_bases();
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(std::pow(bases[i++ % bases.size()], 4.0L));
+}
+
+void power_by_multiplication(benchmark::State& state) {
+  const auto bases = power_bases();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const long double x = bases[i++ % bases.size()];
+    benchmark::DoNotOptimize(x * x * x * x);
+  }
+}
+
+void footpoint_search(benchmark::State& state) {
+  const auto& pts = points();
+  const auto& k = constants();
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(geodesy::footpoint_latitude(k, pts[i++ % pts.size()].northing));
+}
+
+// Arcs one footpoint takes: three, plus one per whole degree the descent steps down.
+// Counted outside the timing by walking the same descent.
+double arcs_per_footpoint() {
+  const auto& k = constants();
+  long arcs = 0;
+  for (const Point& p : points()) {
+    float g = static_cast<float>(static_cast<std::int32_t>(static_cast<long double>(p.northing) / 110523 + 1)) - 1;
+    arcs += 3;
+    while (p.northing < geodesy::meridian_arc(k, g)) {
+      g -= 1;
+      ++arcs;
+    }
+  }
+  return static_cast<double>(arcs) / static_cast<double>(points().size());
+}
+
+// --- the other libraries --------------------------------------------------------------
+
+#ifdef MAPCONV_BENCH_PROJ
+struct ProjZones {
+  PJ_CONTEXT* context = proj_context_create();
+  std::vector<PJ*> zone = std::vector<PJ*>(61, nullptr);  // by zone number, 1..60
+  ProjZones() {
+    for (int z = 1; z <= 60; ++z)
+      zone[z] = proj_create(context, ("+proj=utm +zone=" + std::to_string(z) + " +ellps=clrk66").c_str());
+  }
+  ~ProjZones() {
+    for (PJ* p : zone)
+      if (p) proj_destroy(p);
+    proj_context_destroy(context);
+  }
+};
+
+ProjZones& proj_zones() {
+  static ProjZones z;
+  return z;
+}
+
+PJ_COORD proj_geographic(const Point& p) {
+  return proj_coord(proj_torad(-p.longitude), proj_torad(p.latitude), 0, 0);
+}
+
+std::vector<PJ_COORD> proj_grid() {
+  std::vector<PJ_COORD> v;
+  for (const Point& p : points()) v.push_back(proj_trans(proj_zones().zone[p.zone], PJ_FWD, proj_geographic(p)));
+  return v;
+}
+
+void forward_proj(benchmark::State& state) {
+  const auto& pts = points();
+  auto& zones = proj_zones();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Point& p = pts[i++ % pts.size()];
+    benchmark::DoNotOptimize(proj_trans(zones.zone[p.zone], PJ_FWD, proj_geographic(p)));
+  }
+}
+
+void inverse_proj(benchmark::State& state) {
+  const auto& pts = points();
+  const auto grid = proj_grid();
+  auto& zones = proj_zones();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::size_t j = i++ % pts.size();
+    benchmark::DoNotOptimize(proj_trans(zones.zone[pts[j].zone], PJ_INV, grid[j]));
+  }
+}
+#endif
+
+#ifdef MAPCONV_BENCH_GEOGRAPHICLIB
+const GeographicLib::TransverseMercator& clarke_utm() {
+  static const GeographicLib::TransverseMercator tm(6378206.4, 1 / 294.9786982, 0.9996);
+  return tm;
+}
+
+double central_meridian_east(const Point& p) { return -(183.0 - 6.0 * p.zone); }
+
+void forward_geographiclib(benchmark::State& state) {
+  const auto& pts = points();
+  const auto& tm = clarke_utm();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Point& p = pts[i++ % pts.size()];
+    double x, y;
+    tm.Forward(central_meridian_east(p), p.latitude, -p.longitude, x, y);
+    benchmark::DoNotOptimize(x);
+    benchmark::DoNotOptimize(y);
+  }
+}
+
+void inverse_geographiclib(benchmark::State& state) {
+  const auto& pts = points();
+  const auto& tm = clarke_utm();
+  std::vector<std::pair<double, double>> grid;
+  for (const Point& p : pts) {
+    double x, y;
+    tm.Forward(central_meridian_east(p), p.latitude, -p.longitude, x, y);
+    grid.emplace_back(x, y);
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::size_t j = i++ % pts.size();
+    double lat, lon;
+    tm.Reverse(central_meridian_east(pts[j]), grid[j].first, grid[j].second, lat, lon);
+    benchmark::DoNotOptimize(lat);
+    benchmark::DoNotOptimize(lon);
+  }
+}
+#endif
+
+// How far the other libraries' grid coordinates are from the program's, so that a
+// ratio compares the same work (same zones, same ellipsoid, same units).
+void print_agreement() {
+#ifdef MAPCONV_BENCH_PROJ
+  {
+    double worst = 0;
+    const auto grid = proj_grid();
+    for (std::size_t j = 0; j < points().size(); ++j) {
+      const Point& p = points()[j];
+      worst = std::fmax(worst, std::fabs(grid[j].enu.n - p.northing));
+      worst = std::fmax(worst, std::fabs(grid[j].enu.e - p.easting));
+    }
+    std::printf("PROJ: largest difference from the program's grid coordinates %.2f m\n", worst);
+  }
+#endif
+#ifdef MAPCONV_BENCH_GEOGRAPHICLIB
+  {
+    double worst = 0;
+    for (const Point& p : points()) {
+      double x, y;
+      clarke_utm().Forward(central_meridian_east(p), p.latitude, -p.longitude, x, y);
+      worst = std::fmax(worst, std::fabs(y - p.northing));
+      worst = std::fmax(worst, std::fabs(x + 500000 - p.easting));
+    }
+    std::printf("GeographicLib: largest difference from the program's grid coordinates %.2f m\n", worst);
+  }
+#endif
+}
+
+// Keeps each benchmark's time per iteration for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        ns_.emplace(run.benchmark_name(), run.GetAdjustedRealTime());
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void print_summary() const {
+    std::printf("\nper conversion, %d points:\n", point_count);
+    ratio("forward  mapconv / PROJ         ", "forward_mapconv", "forward_proj");
+    ratio("forward  mapconv / GeographicLib", "forward_mapconv", "forward_geographiclib");
+    ratio("inverse  mapconv / PROJ         ", "inverse_mapconv", "inverse_proj");
+    ratio("inverse  mapconv / GeographicLib", "inverse_mapconv", "inverse_geographiclib");
+    std::printf("where the time goes:\n");
+    ratio("forward: its one meridian arc   ", "meridian_arc", "forward_mapconv");
+    ratio("arc: its four extended sines    ", "arc_sines_extended", "meridian_arc");
+    ratio("extended / double sines         ", "arc_sines_extended", "arc_sines_double");
+    ratio("forward: the power function     ", "power_function", "forward_mapconv");
+    ratio("power function / multiplication ", "power_function", "power_by_multiplication");
+    ratio("inverse: the footpoint search   ", "footpoint_search", "inverse_mapconv");
+    ratio("footpoint / one meridian arc    ", "footpoint_search", "meridian_arc");
+    std::printf("  arcs per footpoint (counted)      %.3f\n", arcs_per_footpoint());
+  }
+
+ private:
+  void ratio(const char* label, const std::string& top, const std::string& bottom) const {
+    const auto a = ns_.find(top), b = ns_.find(bottom);
+    if (a == ns_.end() || b == ns_.end()) {
+      std::printf("  %s  skipped (not run)\n", label);
+      return;
+    }
+    std::printf("  %s  %8.1f ns / %8.1f ns = %6.2f\n", label, a->second, b->second, a->second / b->second);
+  }
+
+  std::map<std::string, double> ns_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  const auto add = [](const char* name, void (*fn)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kNanosecond);
+  };
+  add("forward_mapconv", forward_mapconv);
+  add("inverse_mapconv", inverse_mapconv);
+  add("meridian_arc", meridian_arc);
+  add("arc_sines_extended", arc_sines_extended);
+  add("arc_sines_double", arc_sines_double);
+  add("power_function", power_function);
+  add("power_by_multiplication", power_by_multiplication);
+  add("footpoint_search", footpoint_search);
+#ifdef MAPCONV_BENCH_PROJ
+  add("forward_proj", forward_proj);
+  add("inverse_proj", inverse_proj);
+#else
+  std::printf("PROJ: skipped (libproj-dev was not found when this was built)\n");
+#endif
+#ifdef MAPCONV_BENCH_GEOGRAPHICLIB
+  add("forward_geographiclib", forward_geographiclib);
+  add("inverse_geographiclib", inverse_geographiclib);
+#else
+  std::printf("GeographicLib: skipped (libgeographiclib-dev was not found when this was built)\n");
+#endif
+  print_agreement();
+
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_summary();
+  benchmark::Shutdown();
+  return 0;
+}

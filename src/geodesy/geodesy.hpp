@@ -1,0 +1,60 @@
+#pragma once
+// U.T.M. <-> geographic conversion on the Clarke 1866 ellipsoid, k0 = 0.9996.
+// Angles in degrees, north and west positive; lengths in metres. Every value here
+// is a 32-bit float (zone and whole degrees 32-bit integers); each step of a formula
+// is evaluated in x87 extended precision and rounded to 32 bits where it stores, and
+// those rounding points decide the results bit for bit. No I/O and no state: the
+// caller owns the one ProjectionConstants record and passes it in.
+
+#include <cstdint>
+
+namespace geodesy {
+
+// The ellipsoid and projection constants, 32-bit, in this order; all 0 until set.
+struct ProjectionConstants {
+  float degrees_to_radians = 0;           // pi/180
+  float eccentricity_squared = 0;         // e^2
+  float sin_one_second = 0;               // sin 1"
+  float semi_major_axis = 0;              // a, metres
+  float spare = 0;                        // no operation reads it
+  float full_circle = 0;                  // 360
+  float seconds_per_degree = 0;           // 3600
+  float one = 0;                          // 1
+  float zone_width = 0;                   // 6, degrees of longitude
+  float scale_factor = 0;                 // k0
+  float second_eccentricity_squared = 0;  // e'^2 = e^2 / (1 - e^2)
+  float sin_squared_one_second = 0;       // (sin 1")^2
+};
+
+// Writes all twelve constants; every other operation needs it to have run.
+void set_projection_constants(ProjectionConstants& k);
+
+// Meridian arc from the equator to latitude (degrees), times k0, in metres;
+// negative in the south, and exactly odd: meridian_arc(-x) == -meridian_arc(x).
+float meridian_arc(const ProjectionConstants& k, float latitude);
+
+// Latitude and longitude (degrees) to zone, northing and easting (metres, no false
+// northing), written in that order. The zone is (186 - longitude) / 6 truncated and
+// is not brought into 1..60 (180 E is zone 61, 180..192 W zone 0). A longitude whose
+// zone does not fit in 32 bits (beyond about +-1.29e10 degrees, infinite or NaN) gets
+// the zone saturated to the 32-bit range (NaN: 0) and a NaN northing and easting.
+void geographic_to_utm(const ProjectionConstants& k, float latitude, float longitude,
+                       std::int32_t& zone, float& northing, float& easting);
+
+// Zone, northing and easting (metres) to latitude and longitude (degrees), written in
+// that order; any zone, central meridian 183 - 6 * zone degrees west. Latitude and
+// longitude are NaN when whole degrees in 32 bits cannot carry the footpoint search:
+// a NaN or infinite northing, one beyond about +-1.85e12 m (2^24 degrees), or one
+// below about -5.5e11 m where the arc of the degree used rounds to 0.
+void utm_to_geographic(const ProjectionConstants& k, std::int32_t zone, float northing,
+                       float easting, float& latitude, float& longitude);
+
+// Whole degrees plus minutes, both carrying the angle's sign, as decimal degrees.
+float degrees_minutes_to_degrees(std::int32_t degrees, float minutes);
+
+// Splits an angle in degrees into whole degrees and minutes; both parts keep the
+// angle's sign and |minutes| < 60. Beyond the 32-bit range the degrees saturate and
+// the minutes are 0 (also for infinities); NaN gives 0 degrees and NaN minutes.
+void degrees_to_degrees_minutes(float angle, std::int32_t& degrees, float& minutes);
+
+}  // namespace geodesy

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "bits.hpp"
+#include "geodesy/geodesy.hpp"
+
+namespace {
+
+using geodesy_test::bits;
+using geodesy_test::exact;
+
+class UtmToGeographic : public ::testing::Test {
+ protected:
+  void SetUp() override { geodesy::set_projection_constants(k); }
+  geodesy::ProjectionConstants k;
+};
+
+TEST_F(UtmToGeographic, TabulatedConversions) {
+  // The worked whole conversions of the inverse direction.
+  struct Case { std::int32_t zone; float northing, easting, latitude, longitude; };
+  constexpr Case cases[] = {
+      // zone  northing                easting                latitude                       longitude
+      {13, exact(4427547.5),     exact(500000.0),     exact(40.0),                 exact(105.0)},
+      {18, exact(5038400.5),     exact(460935.4375),  exact(45.5),                 exact(75.5)},
+      {31, exact(0.0),           exact(500000.0),     exact(0.0),                  exact(-3.0)},
+      {13, exact(110523.046875), exact(500000.0),     exact(0.9999995827674866),   exact(105.0)},  // step down to 0
+      {13, exact(4982733.0),     exact(500000.0),     exact(45.0),                 exact(105.0)},  // arc(45): no step
+      {13, exact(4982732.0),     exact(500000.0),     exact(44.99999237060547),    exact(105.0)},  // one step down
+      {14, exact(4987112.0),     exact(263546.9375),  exact(44.999996185302734),   exact(102.0)},
+      {34, exact(-3753918.0),    exact(259577.25),    exact(-33.900001525878906),  exact(-18.399995803833008)},
+      { 0, exact(5000000.0),     exact(400000.0),     exact(45.14834976196289),    exact(184.27203369140625)},
+      {61, exact(5000000.0),     exact(600000.0),     exact(45.14834976196289),    exact(-184.27203369140625)},
+      {13, exact(9997886.0),     exact(500000.0),     exact(89.99999237060547),    exact(105.0)},  // dialogue's limit
+      {13, exact(-10000000.0),   exact(500000.0),     exact(-90.01892852783203),   exact(105.0)},  // past the pole
+  };
+  for (const Case& c : cases) {
+    float latitude = -1, longitude = -1;
+    geodesy::utm_to_geographic(k, c.zone, c.northing, c.easting, latitude, longitude);
+    EXPECT_EQ(bits(latitude), bits(c.latitude)) << c.zone << " " << c.northing << " " << c.easting;
+    EXPECT_EQ(bits(longitude), bits(c.longitude)) << c.zone << " " << c.northing << " " << c.easting;
+  }
+}
+
+TEST_F(UtmToGeographic, SeriesBreakDownNearThePoleWithoutComplaint) {
+  float latitude = 0, longitude = 0;
+  geodesy::utm_to_geographic(k, 13, 9997886, 501000, latitude, longitude);
+  EXPECT_TRUE(std::isfinite(latitude) && std::isfinite(longitude));
+  EXPECT_GT(std::fabs(latitude), 90);
+  EXPECT_GT(std::fabs(longitude), 180);
+}
+
+TEST_F(UtmToGeographic, RoundTripAcrossAZoneStaysWithinAFewMetres) {
+  // Zone 18 edge to edge, 80 S to 84 N. The series stop at x^4 and x^3 and the stored
+  // values are 32-bit, so the way back is not exact: 3e-5 degrees, about 3 m, north
+  // and east (the worst of these points is 1.5e-5 in latitude).
+  constexpr float tolerance_deg = 3e-5f;
+  float worst_lat = 0, worst_lon = 0;
+  for (float lat = -80; lat <= 84; lat += 0.75f) {
+    for (float lon = 72; lon <= 78; lon += 0.125f) {
+      std::int32_t zone;
+      float northing, easting, lat_back, lon_back;
+      geodesy::geographic_to_utm(k, lat, lon, zone, northing, easting);
+      geodesy::utm_to_geographic(k, zone, northing, easting, lat_back, lon_back);
+      worst_lat = std::max(worst_lat, std::fabs(lat_back - lat));
+      worst_lon = std::max(worst_lon, std::fabs(lon_back - lon) * std::cos(lat * 0.0174532925f));
+      ASSERT_EQ(zone, lon == 72 ? 19 : 18);
+      ASSERT_NEAR(lat_back, lat, tolerance_deg) << lat << ", " << lon;
+      ASSERT_NEAR((lon_back - lon) * std::cos(lat * 0.0174532925f), 0, tolerance_deg) << lat << ", " << lon;
+    }
+  }
+  RecordProperty("worst_latitude_error_deg", std::to_string(worst_lat));
+  RecordProperty("worst_longitude_error_deg", std::to_string(worst_lon));
+}
+
+TEST_F(UtmToGeographic, EveryNorthingEnds) {
+  // The search steps over whole degrees in 32-bit floats; from 2^24 degrees
+  // (about +-1.85e12 m) g - 1 == g and it would never end, and far south the arc of
+  // one degree can round to 0 and be divided by: there the footpoint is NaN. Inside
+  // that it ends, though from far north it walks down some 85000 degrees.
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  constexpr float big = std::numeric_limits<float>::max();
+  struct Case { float northing; bool found; };
+  constexpr Case cases[] = {
+      {-1e11f,    true},    // estimate already below the degree: no search, extrapolated
+      {-1.85e12f, true},
+      {-5.47394617e11f, false},  // estimate below the point, and that degree's arc rounds to 0
+      {-1.86e12f, false},   // estimate beyond -2^24 degrees
+      {-2.4e14f,  false},   // estimate beyond 32 bits too
+      {-big,      false},
+      { 1.85e12f, true},    // the longest search
+      { 1.86e12f, false},
+      { big,      false},
+      { inf,      false},
+      {-inf,      false},
+      {std::numeric_limits<float>::quiet_NaN(), false},
+  };
+  for (const Case& c : cases) {
+    float latitude = 0, longitude = 0;
+    geodesy::utm_to_geographic(k, 13, c.northing, 500000, latitude, longitude);
+    if (c.found) {
+      EXPECT_TRUE(std::isfinite(latitude)) << c.northing;
+      EXPECT_EQ(bits(longitude), bits(105.0f)) << c.northing;  // x = 0: the meridian itself
+    } else {
+      EXPECT_TRUE(std::isnan(latitude) && std::isnan(longitude)) << c.northing;
+    }
+  }
+}
+
+TEST_F(UtmToGeographic, AnyZoneGetsItsCentralMeridianWithoutOverflow) {
+  // 6 * zone leaves 32 bits beyond zone +-357913941.
+  struct Case { std::int32_t zone; float longitude; };
+  constexpr Case cases[] = {
+      {std::numeric_limits<std::int32_t>::max(), exact(-12884901888.0)},  // 183 - 6 * (2^31 - 1), rounded
+      {std::numeric_limits<std::int32_t>::min(), exact(12884901888.0)},   // 183 + 6 * 2^31, rounded
+      {-1, exact(189.0)},
+  };
+  for (const Case& c : cases) {
+    float latitude = 0, longitude = 0;
+    geodesy::utm_to_geographic(k, c.zone, 4982733, 500000, latitude, longitude);
+    EXPECT_EQ(bits(latitude), bits(45.0f)) << c.zone;
+    EXPECT_EQ(bits(longitude), bits(c.longitude)) << c.zone;
+  }
+}
+
+}  // namespace
