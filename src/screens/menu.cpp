@@ -6,6 +6,9 @@
 #include "display/keyboard.hpp"
 #include "display/screen.hpp"
 #include "screens/attributes.hpp"
+#include "screens/conversion_screen.hpp"
+#include "screens/dialogues.hpp"
+#include "screens/session.hpp"
 
 namespace screens {
 namespace {
@@ -56,31 +59,34 @@ void draw_menu(platform::Machine& m, std::int16_t snow, const MenuAttributes& at
 }  // namespace
 
 int run_menu_loop(platform::Machine& m) {
-    std::int32_t monochrome_flag = 0;
+    Session s(m);
+    s.monochrome_flag = 0;
     const std::int16_t video_mode = display::current_video_mode(m);
     const std::int16_t prg = display::prg_switch(m);
-    const std::int16_t snow = display::sno_switch(m);
+    s.snow_switch = display::sno_switch(m);
     MenuAttributes attributes;
-    std::int32_t conversion_mode = 0;
 
     for (;;) {
         display::clear_screen(m);
         if (video_mode != 3 && prg == 0) {
             attributes = {title.monochrome, hint.monochrome, key_label.monochrome,
                           description.monochrome};
-            monochrome_flag = 1;
+            s.monochrome_flag = 1;
         }
-        draw_menu(m, snow, attributes);
-        const std::int16_t key = display::read_scan_code(m);
-        switch (key) {
-            case scan_f1: conversion_mode = 1; break;
-            case scan_f2: conversion_mode = 2; break;
-            case scan_f3: conversion_mode = 3; break;
+        draw_menu(m, s.snow_switch, attributes);
+        switch (display::read_scan_code(m)) {
+            case scan_f1: s.conversion_mode = 1; break;
+            case scan_f2: s.conversion_mode = 2; break;
+            case scan_f3: s.conversion_mode = 3; break;
             default: return 0;
         }
-        // The conversion screens and their dialogues are not built yet: back to the menu.
-        (void)conversion_mode;
-        (void)monochrome_flag;
+        draw_conversion_screen(s);
+        geodesy::set_projection_constants(s.constants);
+        if (s.conversion_mode == 1) {
+            utm_entry_dialogue(s);
+        } else {
+            geographic_entry_dialogue(s);
+        }
     }
 }
 

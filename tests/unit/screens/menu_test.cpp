@@ -132,6 +132,7 @@ TEST(Menu, MonochromeAttributesOutsideMode3UnlessTrqprg) {
         MenuRun h;
         h.machine.set_video_mode(c.mode);
         h.backend.set_environment(c.environment);
+        h.backend.feed_input("999\n");
         h.backend.press(keys::function_key(1));  // back to a cleared menu, decided again
         h.backend.press(keys::function_key(4));
         EXPECT_EQ(h.run(), 0);
