@@ -120,8 +120,9 @@ void arc_sines_double(benchmark::State& state) {
   }
 }
 
-// The real power function of the fourth-power term, on the longitude differences in
-// radians that the points give, and the same power by multiplication for scale.
+// The real power function of the fourth-power term (forward) and of the cube
+// (inverse), on the longitude differences in radians that the points give, and the
+// fourth power by multiplication for scale.
 std::vector<long double> power_bases() {
   std::vector<long double> v;
   for (const Point& p : points()) {
@@ -135,6 +136,12 @@ void power_function(benchmark::State& state) {
   const auto bases = power_bases();
   std::size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(std::pow(bases[i++ % bases.size()], 4.0L));
+}
+
+void power_function_cube(benchmark::State& state) {
+  const auto bases = power_bases();
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(std::pow(bases[i++ % bases.size()], 3.0L));
 }
 
 void power_by_multiplication(benchmark::State& state) {
@@ -293,13 +300,18 @@ void print_agreement() {
 #endif
 }
 
-// Keeps each benchmark's time per iteration for the summary.
+// Keeps each benchmark's time per iteration for the summary: the median when the
+// run is repeated (--benchmark_repetitions), which a busy machine needs.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        ns_.emplace(run.benchmark_name(), run.GetAdjustedRealTime());
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const std::string name = run.run_name.str();
+      if (run.run_type == Run::RT_Iteration) ns_.emplace(name, run.GetAdjustedRealTime());
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        ns_[name] = run.GetAdjustedRealTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 
@@ -313,8 +325,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ratio("forward: its one meridian arc   ", "meridian_arc", "forward_mapconv");
     ratio("arc: its four extended sines    ", "arc_sines_extended", "meridian_arc");
     ratio("extended / double sines         ", "arc_sines_extended", "arc_sines_double");
-    ratio("forward: the power function     ", "power_function", "forward_mapconv");
-    ratio("power function / multiplication ", "power_function", "power_by_multiplication");
+    ratio("forward: the power function, p^4", "power_function", "forward_mapconv");
+    ratio("p^4: power function / multiplied", "power_function", "power_by_multiplication");
+    ratio("inverse: the power function, x^3", "power_function_cube", "inverse_mapconv");
     ratio("inverse: the footpoint search   ", "footpoint_search", "inverse_mapconv");
     ratio("footpoint / one meridian arc    ", "footpoint_search", "meridian_arc");
     std::printf("  arcs per footpoint (counted)      %.3f\n", arcs_per_footpoint());
@@ -348,6 +361,7 @@ int main(int argc, char** argv) {
   add("arc_sines_extended", arc_sines_extended);
   add("arc_sines_double", arc_sines_double);
   add("power_function", power_function);
+  add("power_function_cube", power_function_cube);
   add("power_by_multiplication", power_by_multiplication);
   add("footpoint_search", footpoint_search);
 #ifdef MAPCONV_BENCH_PROJ
