@@ -17,8 +17,9 @@ namespace textio {
 struct Target {
     std::variant<std::int32_t*, float*> field;
 
-    Target(std::int32_t& integer) : field(&integer) {}  // NOLINT: implicit on purpose
-    Target(float& real) : field(&real) {}               // NOLINT: implicit on purpose
+    // Implicit, so that a reading names its fields: read_values({record.zone}).
+    Target(std::int32_t& integer) : field(&integer) {}
+    Target(float& real) : field(&real) {}
 };
 
 // Reads replies from standard input (DOS handle 0) through the machine. One Reader lives
