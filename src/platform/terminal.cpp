@@ -258,7 +258,7 @@ std::uint16_t resolve(KeyKind kind, std::uint16_t value) {
 // xterm's modifier parameter is 1 + (Shift 1, Alt 2, Ctrl 4); the PC BIOS lets Alt win
 // over Ctrl over Shift.
 KeyKind modified(KeyKind plain, int parameter) {
-    if (plain != KeyKind::function) return plain;
+    if (plain != KeyKind::function || parameter < 2) return plain;
     const int bits = parameter - 1;
     if (bits & 2) return KeyKind::alt_function;
     if (bits & 4) return KeyKind::ctrl_function;
@@ -607,14 +607,14 @@ void TerminalBackend::State::render(const Machine& machine) {
 }
 
 // The last screen as text with its looks, for after endwin: the rows up to the last one
-// that shows anything (or holds the cursor), each without its trailing plain blanks.
+// that shows anything (or holds the cursor), each without its trailing cleared cells, so
+// that the shell's lines below are not painted with the screen's background.
 std::string TerminalBackend::State::replay(const Machine& machine) const {
     const int rows = machine.rows();
     const int columns = machine.read_video_state().columns;
+    const Look cleared = look_of(machine, blank_attribute);
     auto plain_blank = [&](const Cell& cell) {
-        const Look look = look_of(machine, cell.attribute);
-        const bool blank = look.invisible || glyph_is_blank(cell.character);
-        return blank && !look.reverse && !look.underline && look.background <= 0;
+        return glyph_is_blank(cell.character) && look_of(machine, cell.attribute) == cleared;
     };
     auto row_end = [&](int row) {
         int end = columns;
@@ -715,6 +715,13 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& reason) {
         reason = "no terminal type (TERM is not set)";
         return nullptr;
     }
+    // Asked first on its own: newterm on an unknown type leaves an allocation behind.
+    int lookup = 0;
+    if (setupterm(term, state->tty, &lookup) != OK) {
+        reason = std::string("cannot use terminal type '") + term + "'";
+        return nullptr;
+    }
+    del_curterm(cur_term);
     state->screen = newterm(nullptr, state->output, state->input);
     if (state->screen == nullptr) {
         reason = std::string("cannot use terminal type '") + term + "'";

@@ -185,14 +185,18 @@ TEST(Menu, ColourAndMonochromeFollowNoColorAndTheSwitches) {
     };
     for (const SwitchCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Session s(SessionOptions{.set_environment = c.environment});
+        SessionOptions options;
+        options.set_environment = c.environment;
+        Session s(options);
         wait_for_menu(s);
         EXPECT_TRUE(shows_menu(s, *c.looks));
     }
 }
 
 TEST(Menu, EightColourTerminalShowsTheBrightForegroundBold) {
-    Session s(SessionOptions{.term = "linux"});
+    SessionOptions options;
+    options.term = "linux";
+    Session s(options);
     wait_for_menu(s);
     EXPECT_TRUE(shows_menu(s, eight_colour_looks));
 }
@@ -269,7 +273,9 @@ TEST(Menu, FunctionKeySequencesDecodeUnderEachTerminalType) {
     };
     for (const SequenceCase& c : cases) {
         SCOPED_TRACE(std::string(c.term) + " " + (c.bytes + 1));
-        Session s(SessionOptions{.term = c.term});
+        SessionOptions options;
+        options.term = c.term;
+        Session s(options);
         wait_for_menu(s);
         s.send_bytes(c.bytes);
         s.send_bytes("\003");
@@ -304,7 +310,10 @@ TEST(Menu, SmallTerminalShowsTheNoticeUntilItGrows) {
     for (const auto& [columns, rows] : sizes) {
         const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
         SCOPED_TRACE(size);
-        Session s(SessionOptions{.rows = rows, .columns = columns});
+        SessionOptions options;
+        options.rows = rows;
+        options.columns = columns;
+        Session s(options);
         ASSERT_TRUE(s.wait_for_text("at least 80x25")) << s.screen_dump();
         EXPECT_TRUE(s.screen_contains(size)) << s.screen_dump();
         EXPECT_FALSE(s.screen_contains("MAP COORDINATES"));
@@ -316,7 +325,10 @@ TEST(Menu, SmallTerminalShowsTheNoticeUntilItGrows) {
 
 // Keys struck while the notice shows would act on a screen nobody sees: only Ctrl-C counts.
 TEST(Menu, SmallTerminalIgnoresKeysButCtrlC) {
-    Session s(SessionOptions{.rows = 20, .columns = 60});
+    SessionOptions options;
+    options.rows = 20;
+    options.columns = 60;
+    Session s(options);
     ASSERT_TRUE(s.wait_for_text("at least 80x25")) << s.screen_dump();
     s.press_function_key(4);
     s.type("c", VTERM_MOD_CTRL);
@@ -327,7 +339,9 @@ TEST(Menu, SmallTerminalIgnoresKeysButCtrlC) {
 TEST(Menu, RedirectedStandardInputLeavesScreenAndKeysOnTheTerminal) {
     for (const char* text : {"", "45.5\n75.5\n"}) {
         SCOPED_TRACE(text);
-        Session s(SessionOptions{.stdin_text = std::string(text)});
+        SessionOptions options;
+        options.stdin_text = text;
+        Session s(options);
         wait_for_menu(s);
         EXPECT_TRUE(shows_menu(s, colour_looks));
         s.press_function_key(4);
@@ -345,7 +359,9 @@ TEST(Menu, NoTerminalGivesOneLineOnStandardErrorAndStatus2) {
 }
 
 TEST(Menu, UnknownTerminalTypeGivesOneLineOnStandardErrorAndStatus2) {
-    Session s(SessionOptions{.term = "no-such-terminal"});
+    SessionOptions options;
+    options.term = "no-such-terminal";
+    Session s(options);
     EXPECT_EQ(s.wait_exit(), 2);
     EXPECT_NE(s.error_output().find("no-such-terminal"), std::string::npos) << s.error_output();
     EXPECT_EQ(s.error_output().find('\n'), s.error_output().size() - 1) << s.error_output();

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,7 +148,11 @@ Session::Session(SessionOptions options) : rows_(options.rows), columns_(options
         ::execve(program.c_str(), argv, environment.pointers.data());
         ::_exit(127);
     }
-    ::close(slave);
+    // Held open here: the child may leave its terminal on no standard descriptor (input and
+    // output redirected) and reopen it as /dev/tty; the master would read EIO in between.
+    slave_ = slave;
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
     ::close(error_pipe[1]);
     stderr_fd_ = error_pipe[0];
     if (output_pipe[1] >= 0) {
@@ -172,6 +177,8 @@ Session::~Session() {
         reap(true);
     }
     if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+    if (pidfd_ >= 0) ::close(pidfd_);
     if (stderr_fd_ >= 0) ::close(stderr_fd_);
     if (stdout_fd_ >= 0) ::close(stdout_fd_);
     if (vt_ != nullptr) vterm_free(vt_);
@@ -237,29 +244,38 @@ void Session::drain_child_streams() {
     }
 }
 
+void Session::read_master() {
+    while (master_open_) {
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) break;
+        char buffer[8192];
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {  // EIO: the terminal has been hung up
+            master_open_ = false;
+            break;
+        }
+        raw_.append(buffer, static_cast<std::size_t>(n));
+        vterm_input_write(vt_, buffer, static_cast<std::size_t>(n));
+    }
+    vterm_screen_flush_damage(screen_);
+}
+
 void Session::pump(int timeout_ms) {
     std::vector<pollfd> fds;
     if (master_open_) fds.push_back({master_, POLLIN, 0});
     if (stderr_fd_ >= 0) fds.push_back({stderr_fd_, POLLIN, 0});
     if (stdout_fd_ >= 0) fds.push_back({stdout_fd_, POLLIN, 0});
+    if (pidfd_ >= 0 && running()) fds.push_back({pidfd_, POLLIN, 0});
+    // Without a pidfd the child's exit is only seen by asking now and then.
+    if (pidfd_ < 0 && running()) timeout_ms = std::min(timeout_ms, 20);
     if (!fds.empty()) ::poll(fds.data(), fds.size(), timeout_ms);
-    if (master_open_) {
-        for (;;) {
-            pollfd p{master_, POLLIN, 0};
-            if (::poll(&p, 1, 0) <= 0) break;
-            char buffer[8192];
-            const ssize_t n = ::read(master_, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {  // EIO: the last holder of the terminal has gone
-                master_open_ = false;
-                break;
-            }
-            raw_.append(buffer, static_cast<std::size_t>(n));
-            vterm_input_write(vt_, buffer, static_cast<std::size_t>(n));
-        }
-        vterm_screen_flush_damage(screen_);
-    }
+    read_master();
     reap(!master_open_);
+    if (exit_status_ && master_open_) {
+        read_master();  // what the child wrote before it went is all there is
+        master_open_ = false;
+    }
     drain_child_streams();
 }
 
@@ -345,9 +361,7 @@ Position Session::cursor() const {
 std::string Session::screen_dump() const {
     std::string out;
     for (int row = 0; row < rows_; ++row) {
-        char label[8];
-        std::snprintf(label, sizeof label, "%2d|", row);
-        out += label;
+        out += (row < 10 ? " " : "") + std::to_string(row) + "|";
         out += row_text(row);
         out += "|\n";
     }

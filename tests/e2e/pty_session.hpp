@@ -102,6 +102,7 @@ public:
 
 private:
     void pump(int timeout_ms);
+    void read_master();
     void drain_child_streams();
     void reap(bool block);
 
@@ -113,9 +114,11 @@ private:
     int columns_;
     pid_t pid_ = -1;
     int master_ = -1;
+    int slave_ = -1;
+    int pidfd_ = -1;
     int stderr_fd_ = -1;
     int stdout_fd_ = -1;
-    bool master_open_ = true;
+    bool master_open_ = true;  // false once nothing more can come from the child
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     VTermScreenCallbacks callbacks_{};
