@@ -1,5 +1,6 @@
 #include "platform/terminal.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <deque>
 #include <exception>
 #include <fcntl.h>
+#include <iterator>
 #include <langinfo.h>
 #include <locale.h>
 #include <optional>
@@ -340,16 +342,25 @@ struct AlternateGlyph {
     std::uint8_t code;
     char acs;
 };
+// Ref: the acsc letters of the VT100 line-drawing set, as curses names them.
 constexpr AlternateGlyph alternate_glyphs[] = {
-    {0x04, '`'}, {0x18, '-'}, {0x19, '.'}, {0x1A, '+'}, {0x1B, ','}, {0x1E, '-'}, {0x1F, '.'},
-    {0x10, '+'}, {0x11, ','}, {0x9C, '}'}, {0xB0, 'a'}, {0xB1, 'a'}, {0xB2, 'h'}, {0xB3, 'x'},
-    {0xB4, 'u'}, {0xB5, 'u'}, {0xB6, 'u'}, {0xB7, 'k'}, {0xB8, 'k'}, {0xB9, 'u'}, {0xBA, 'x'},
-    {0xBB, 'k'}, {0xBC, 'j'}, {0xBD, 'j'}, {0xBE, 'j'}, {0xBF, 'k'}, {0xC0, 'm'}, {0xC1, 'v'},
-    {0xC2, 'w'}, {0xC3, 't'}, {0xC4, 'q'}, {0xC5, 'n'}, {0xC6, 't'}, {0xC7, 't'}, {0xC8, 'm'},
-    {0xC9, 'l'}, {0xCA, 'v'}, {0xCB, 'w'}, {0xCC, 't'}, {0xCD, 'q'}, {0xCE, 'n'}, {0xCF, 'v'},
-    {0xD0, 'v'}, {0xD1, 'w'}, {0xD2, 'w'}, {0xD3, 'm'}, {0xD4, 'm'}, {0xD5, 'l'}, {0xD6, 'l'},
-    {0xD7, 'n'}, {0xD8, 'n'}, {0xD9, 'j'}, {0xDA, 'l'}, {0xDB, '0'}, {0xE3, '{'}, {0xF1, 'g'},
-    {0xF2, 'z'}, {0xF3, 'y'}, {0xF8, 'f'}, {0xF9, '~'}, {0xFA, '~'}, {0xFE, '~'},
+    // code  acsc         code  acsc         code  acsc         code  acsc
+    {0xB3, 'x'},       {0xBA, 'x'},       {0xC4, 'q'},       {0xCD, 'q'},        // │ ║ ─ ═
+    {0xDA, 'l'},       {0xD5, 'l'},       {0xD6, 'l'},       {0xC9, 'l'},        // ┌ ╒ ╓ ╔
+    {0xBF, 'k'},       {0xB8, 'k'},       {0xB7, 'k'},       {0xBB, 'k'},        // ┐ ╕ ╖ ╗
+    {0xC0, 'm'},       {0xD4, 'm'},       {0xD3, 'm'},       {0xC8, 'm'},        // └ ╘ ╙ ╚
+    {0xD9, 'j'},       {0xBE, 'j'},       {0xBD, 'j'},       {0xBC, 'j'},        // ┘ ╛ ╜ ╝
+    {0xC3, 't'},       {0xC6, 't'},       {0xC7, 't'},       {0xCC, 't'},        // ├ ╞ ╟ ╠
+    {0xB4, 'u'},       {0xB5, 'u'},       {0xB6, 'u'},       {0xB9, 'u'},        // ┤ ╡ ╢ ╣
+    {0xC2, 'w'},       {0xD1, 'w'},       {0xD2, 'w'},       {0xCB, 'w'},        // ┬ ╤ ╥ ╦
+    {0xC1, 'v'},       {0xCF, 'v'},       {0xD0, 'v'},       {0xCA, 'v'},        // ┴ ╧ ╨ ╩
+    {0xC5, 'n'},       {0xD8, 'n'},       {0xD7, 'n'},       {0xCE, 'n'},        // ┼ ╪ ╫ ╬
+    {0xB0, 'a'},       {0xB1, 'a'},       {0xB2, 'h'},       {0xDB, '0'},        // ░ ▒ ▓ █
+    {0x18, '-'},       {0x19, '.'},       {0x1A, '+'},       {0x1B, ','},        // ↑ ↓ → ←
+    {0x1E, '-'},       {0x1F, '.'},       {0x10, '+'},       {0x11, ','},        // ▲ ▼ ► ◄
+    {0x04, '`'},       {0x9C, '}'},       {0xE3, '{'},       {0xF1, 'g'},        // ♦ £ π ±
+    {0xF2, 'z'},       {0xF3, 'y'},       {0xF8, 'f'},       {0xF9, '~'},        // ≥ ≤ ° ∙
+    {0xFA, '~'},       {0xFE, '~'},                                              // · ■
 };
 
 constexpr std::array<char, 256> make_alternate_table() {

@@ -157,10 +157,11 @@ void expect_menu_left_above_prompt(const Session& s) {
     EXPECT_EQ(s.cursor(), (Position{19, 0})) << s.screen_dump();
 }
 
-TEST(Menu, DrawnCellExactWithItsColoursAndTheCursorBehindF4) {
+TEST(TerminalMenu, DrawnCellExactWithItsColoursAndTheCursorBehindF4) {
     Session s;
-    wait_for_menu(s);
+    ASSERT_TRUE(s.wait_for_input_wait()) << s.screen_dump();
     EXPECT_TRUE(shows_menu(s, colour_looks));
+    EXPECT_EQ(s.cursor(), (Position{18, 26}));
     EXPECT_TRUE(s.cursor_visible());
     EXPECT_EQ(s.bells(), 0);
     EXPECT_TRUE(s.running());
@@ -172,7 +173,7 @@ struct SwitchCase {
     const Looks* looks;
 };
 
-TEST(Menu, ColourAndMonochromeFollowNoColorAndTheSwitches) {
+TEST(TerminalMenu, ColourAndMonochromeFollowNoColorAndTheSwitches) {
     const SwitchCase cases[] = {
         {"plain", {}, &colour_looks},
         {"NO_COLOR empty counts as unset", {{"NO_COLOR", ""}}, &colour_looks},
@@ -193,7 +194,7 @@ TEST(Menu, ColourAndMonochromeFollowNoColorAndTheSwitches) {
     }
 }
 
-TEST(Menu, EightColourTerminalShowsTheBrightForegroundBold) {
+TEST(TerminalMenu, EightColourTerminalShowsTheBrightForegroundBold) {
     SessionOptions options;
     options.term = "linux";
     Session s(options);
@@ -206,7 +207,7 @@ struct EndingKey {
     std::function<void(Session&)> press;
 };
 
-TEST(Menu, EveryKeyButF1ToF3EndsTheRunWithStatusZeroLeavingTheMenu) {
+TEST(TerminalMenu, EveryKeyButF1ToF3EndsTheRunWithStatusZeroLeavingTheMenu) {
     const EndingKey keys[] = {
         {"F4", [](Session& s) { s.press_function_key(4); }},
         {"Esc", [](Session& s) { s.press(VTERM_KEY_ESCAPE); }},
@@ -241,7 +242,7 @@ TEST(Menu, EveryKeyButF1ToF3EndsTheRunWithStatusZeroLeavingTheMenu) {
 
 // Until the conversion screens exist, F1..F3 come back to the menu; the run goes on, so a
 // Ctrl-C after them ends it with 130 rather than the 0 of an ending key.
-TEST(Menu, FunctionKeysOneToThreeKeepTheRunGoing) {
+TEST(TerminalMenu, FunctionKeysOneToThreeKeepTheRunGoing) {
     for (int number = 1; number <= 3; ++number) {
         SCOPED_TRACE(number);
         Session s;
@@ -260,7 +261,7 @@ struct SequenceCase {
 
 // The bytes that terminals and multiplexers really send, under the descriptions that do
 // and do not list them.
-TEST(Menu, FunctionKeySequencesDecodeUnderEachTerminalType) {
+TEST(TerminalMenu, FunctionKeySequencesDecodeUnderEachTerminalType) {
     const SequenceCase cases[] = {
         {"xterm-256color", "\033OP", true},      {"xterm-256color", "\033[13~", true},
         {"xterm-256color", "\033[1;2P", false},  {"xterm-256color", "\033[13;5~", false},
@@ -283,7 +284,7 @@ TEST(Menu, FunctionKeySequencesDecodeUnderEachTerminalType) {
     }
 }
 
-TEST(Menu, CtrlCEndsTheRunWith130AndRestoresTheTerminal) {
+TEST(TerminalMenu, CtrlCEndsTheRunWith130AndRestoresTheTerminal) {
     Session s;
     wait_for_menu(s);
     s.type("c", VTERM_MOD_CTRL);
@@ -292,7 +293,7 @@ TEST(Menu, CtrlCEndsTheRunWith130AndRestoresTheTerminal) {
     expect_menu_left_above_prompt(s);
 }
 
-TEST(Menu, SignalsEndTheRunThroughTheRestoringExit) {
+TEST(TerminalMenu, SignalsEndTheRunThroughTheRestoringExit) {
     const std::pair<int, int> cases[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}, {SIGINT, 130}};
     for (const auto& [number, status] : cases) {
         SCOPED_TRACE(strsignal(number));
@@ -305,7 +306,7 @@ TEST(Menu, SignalsEndTheRunThroughTheRestoringExit) {
     }
 }
 
-TEST(Menu, SmallTerminalShowsTheNoticeUntilItGrows) {
+TEST(TerminalMenu, SmallTerminalShowsTheNoticeUntilItGrows) {
     const std::pair<int, int> sizes[] = {{60, 20}, {70, 20}, {80, 24}, {79, 25}};
     for (const auto& [columns, rows] : sizes) {
         const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
@@ -324,7 +325,7 @@ TEST(Menu, SmallTerminalShowsTheNoticeUntilItGrows) {
 }
 
 // Keys struck while the notice shows would act on a screen nobody sees: only Ctrl-C counts.
-TEST(Menu, SmallTerminalIgnoresKeysButCtrlC) {
+TEST(TerminalMenu, SmallTerminalIgnoresKeysButCtrlC) {
     SessionOptions options;
     options.rows = 20;
     options.columns = 60;
@@ -336,7 +337,7 @@ TEST(Menu, SmallTerminalIgnoresKeysButCtrlC) {
     EXPECT_TRUE(terminal_restored(s));
 }
 
-TEST(Menu, RedirectedStandardInputLeavesScreenAndKeysOnTheTerminal) {
+TEST(TerminalMenu, RedirectedStandardInputLeavesScreenAndKeysOnTheTerminal) {
     for (const char* text : {"", "45.5\n75.5\n"}) {
         SCOPED_TRACE(text);
         SessionOptions options;
@@ -350,7 +351,7 @@ TEST(Menu, RedirectedStandardInputLeavesScreenAndKeysOnTheTerminal) {
     }
 }
 
-TEST(Menu, NoTerminalGivesOneLineOnStandardErrorAndStatus2) {
+TEST(TerminalMenu, NoTerminalGivesOneLineOnStandardErrorAndStatus2) {
     const DetachedRun run = run_without_terminal();
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.error_output.rfind("mapconv: ", 0), 0u) << run.error_output;
@@ -358,7 +359,7 @@ TEST(Menu, NoTerminalGivesOneLineOnStandardErrorAndStatus2) {
     EXPECT_EQ(run.standard_output, "");
 }
 
-TEST(Menu, UnknownTerminalTypeGivesOneLineOnStandardErrorAndStatus2) {
+TEST(TerminalMenu, UnknownTerminalTypeGivesOneLineOnStandardErrorAndStatus2) {
     SessionOptions options;
     options.term = "no-such-terminal";
     Session s(options);

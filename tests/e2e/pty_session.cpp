@@ -294,6 +294,37 @@ bool Session::wait_for_text(std::string_view text, std::chrono::milliseconds dea
     return wait_until([&] { return screen_contains(text); }, deadline);
 }
 
+bool Session::blocked_in_poll() const {
+    if (!running()) return false;
+    const std::string proc = "/proc/" + std::to_string(pid_) + "/";
+    std::string stat;
+    std::string wchan;
+    if (FILE* f = std::fopen((proc + "stat").c_str(), "r")) {
+        char buffer[512];
+        stat.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+        std::fclose(f);
+    }
+    if (FILE* f = std::fopen((proc + "wchan").c_str(), "r")) {
+        char buffer[128];
+        wchan.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+        std::fclose(f);
+    }
+    // The state follows the command name in parentheses.
+    const std::size_t close = stat.rfind(')');
+    const bool sleeping = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
+    return sleeping && wchan.find("poll") != std::string::npos;
+}
+
+bool Session::wait_for_input_wait(std::chrono::milliseconds deadline) {
+    return wait_until(
+        [&] {
+            if (!blocked_in_poll()) return false;
+            pollfd p{master_, POLLIN, 0};
+            return !master_open_ || ::poll(&p, 1, 0) == 0;
+        },
+        deadline);
+}
+
 std::optional<int> Session::wait_exit(std::chrono::milliseconds deadline) {
     wait_until([&] { return exit_status_.has_value() && !master_open_; }, deadline);
     return exit_status_;

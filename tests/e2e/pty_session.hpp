@@ -64,6 +64,9 @@ public:
     bool wait_until(const std::function<bool()>& condition,
                     std::chrono::milliseconds deadline = default_deadline);
     bool wait_for_text(std::string_view text, std::chrono::milliseconds deadline = default_deadline);
+    // Until the child sleeps waiting for a key or its input (blocked in poll) and every
+    // byte it sent has been read: then the screen is what the program shows while it waits.
+    bool wait_for_input_wait(std::chrono::milliseconds deadline = default_deadline);
     // The child's exit status (128 + signal when a signal ended it); empty at the deadline.
     std::optional<int> wait_exit(std::chrono::milliseconds deadline = default_deadline);
 
@@ -103,6 +106,7 @@ public:
 private:
     void pump(int timeout_ms);
     void read_master();
+    bool blocked_in_poll() const;
     void drain_child_streams();
     void reap(bool block);
 
