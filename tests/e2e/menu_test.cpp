@@ -351,6 +351,35 @@ TEST(TerminalMenu, RedirectedStandardInputLeavesScreenAndKeysOnTheTerminal) {
     }
 }
 
+// An unreadable reply ends the run from inside a dialogue: the terminal comes back all the
+// same, and a report meant for the terminal is not lost under the restored screen.
+TEST(TerminalMenu, ErrorExitRestoresTheTerminalAndShowsTheReportBelowTheScreen) {
+    for (const bool stderr_on_terminal : {false, true}) {
+        SCOPED_TRACE(stderr_on_terminal ? "standard error on the terminal" : "standard error to a pipe");
+        SessionOptions options;
+        options.stdin_text = "abc\n";
+        options.capture_stderr = !stderr_on_terminal;
+        Session s(options);
+        wait_for_menu(s);
+        s.press_function_key(2);
+        EXPECT_EQ(s.wait_exit(), 1) << s.screen_dump();
+        EXPECT_TRUE(terminal_restored(s));
+        if (stderr_on_terminal) {
+            int frame_bottom = -1;
+            int report = -1;
+            for (int row = 0; row < s.rows(); ++row) {
+                if (s.row_text(row).find("\u255A") != std::string::npos) frame_bottom = row;
+                if (s.row_text(row).find("run-time error") != std::string::npos) report = row;
+            }
+            EXPECT_GE(frame_bottom, 0) << s.screen_dump();
+            EXPECT_GT(report, frame_bottom) << s.screen_dump();
+        } else {
+            EXPECT_NE(s.error_output().find("run-time error"), std::string::npos) << s.error_output();
+            EXPECT_FALSE(s.screen_contains("run-time error")) << s.screen_dump();
+        }
+    }
+}
+
 TEST(TerminalMenu, NoTerminalGivesOneLineOnStandardErrorAndStatus2) {
     const DetachedRun run = run_without_terminal();
     EXPECT_EQ(run.status, 2);

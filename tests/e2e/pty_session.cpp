@@ -143,7 +143,7 @@ Session::Session(SessionOptions options) : rows_(options.rows), columns_(options
         }
         ::dup2(in, STDIN_FILENO);
         ::dup2(output_pipe[1] >= 0 ? output_pipe[1] : slave, STDOUT_FILENO);
-        ::dup2(error_pipe[1], STDERR_FILENO);
+        ::dup2(options.capture_stderr ? error_pipe[1] : slave, STDERR_FILENO);
         if (slave > STDERR_FILENO) ::close(slave);
         ::execve(program.c_str(), argv, environment.pointers.data());
         ::_exit(127);

@@ -32,6 +32,7 @@ struct SessionOptions {
     std::optional<std::string> stdin_path;  // standard input from this file, not the terminal
     std::optional<std::string> stdin_text;  // standard input from a file holding this text
     bool capture_stdout = false;            // standard output to a pipe, not the terminal
+    bool capture_stderr = true;             // standard error to a pipe; false: the terminal
     std::string program;                    // empty: the mapconv binary of this build
 };
 
