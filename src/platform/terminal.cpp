@@ -78,7 +78,12 @@ bool install_signal_handlers() {
     sigemptyset(&action.sa_mask);
     for (int number : caught_signals) sigaddset(&action.sa_mask, number);
     action.sa_flags = 0;  // no SA_RESTART: a blocked read or poll returns at once
-    for (int number : caught_signals) ::sigaction(number, &action, nullptr);
+    for (int number : caught_signals) {
+        // A signal the caller chose to ignore (nohup, a background job) stays ignored.
+        struct sigaction previous {};
+        if (::sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        ::sigaction(number, &action, nullptr);
+    }
     // A closed standard output must not kill the run before the terminal is restored.
     std::signal(SIGPIPE, SIG_IGN);
     return true;
@@ -493,10 +498,10 @@ void TerminalBackend::State::wait_readable(int extra_fd) {
     pollfd fds[3] = {{tty, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}, {extra_fd, POLLIN, 0}};
     const nfds_t count = extra_fd >= 0 ? 3 : 2;
     if (pending_signal != 0 || pending_resize != 0) return;
-    if (::poll(fds, count, -1) < 0 && errno != EINTR) {
-        // Nothing to wait on any more (the terminal is gone): end as a hangup does.
-        if (pending_signal == 0) pending_signal = SIGHUP;
-    }
+    const int ready = ::poll(fds, count, -1);
+    // A terminal that has gone away would report ready for ever: end as a hangup does.
+    const bool gone = ready < 0 ? errno != EINTR : (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if (gone && pending_signal == 0) pending_signal = SIGHUP;
 }
 
 void TerminalBackend::State::apply_resize() {
