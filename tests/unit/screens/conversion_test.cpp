@@ -63,25 +63,11 @@ constexpr const char* empty_conversion_screen = R"(
                               Enter 999 to end input
 )";
 
-std::string trimmed_screen(const platform::Machine& m) {
-    std::string text;
-    std::string screen = m.screen_text();
-    std::size_t start = 0;
-    while (start < screen.size()) {
-        const std::size_t end = screen.find('\n', start);
-        std::string line = screen.substr(start, end - start);
-        line.erase(line.find_last_not_of(' ') + 1);
-        text += line + "\n";
-        start = end + 1;
-    }
-    return text;
-}
-
 TEST(ConversionScreen, DrawsTheBoxHeadingsAndHintInTheirColours) {
     Conversion c;
     c.fill_screen('x', 0x4E);
     screens::draw_conversion_screen(c.session);
-    EXPECT_EQ(trimmed_screen(c.machine), empty_conversion_screen);
+    EXPECT_EQ(c.trimmed_screen(), empty_conversion_screen);
     struct Probe {
         int row, column;
         std::uint8_t colour, monochrome;

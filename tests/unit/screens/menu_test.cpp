@@ -40,17 +40,7 @@ constexpr const char* menu_screen = R"(
 
 )";
 
-std::string trimmed_screen(const testing_support::HeadlessMachine& h) {
-    std::string text;
-    for (int row = 0; row < 25; ++row) {
-        std::string line = h.row_text(row);
-        line.erase(line.find_last_not_of(' ') + 1);
-        text += line + "\n";
-    }
-    return text;
-}
-
-// Attribute of every cell, as one letter a role, so a golden block shows the layout.
+// Every attribute of a row in hex, so that two screens compare row by row.
 std::string attribute_map(const testing_support::HeadlessMachine& h, int row) {
     std::ostringstream out;
     for (int column = 0; column < 80; ++column) {
@@ -67,7 +57,7 @@ TEST(Menu, DrawsTheLayoutInColourAndLeavesTheCursorBehindTheLastDescription) {
     MenuRun h;
     h.backend.press(keys::function_key(4));
     EXPECT_EQ(h.run(), 0);
-    EXPECT_EQ(trimmed_screen(h), std::string(menu_screen).substr(1));
+    EXPECT_EQ(h.trimmed_screen(), std::string(menu_screen).substr(1));
     struct Span {
         int row, first, last;
         std::uint8_t attribute;

@@ -29,6 +29,19 @@ struct HeadlessMachine {
         const auto memory = machine.segment(seg);
         return static_cast<std::uint16_t>(memory[offset] | memory[offset + 1] << 8);
     }
+    // The screen as UTF-8, each row with its trailing blanks cut and a line end.
+    std::string trimmed_screen() const {
+        std::string text;
+        const std::string screen = machine.screen_text();
+        for (std::size_t start = 0; start < screen.size();) {
+            const std::size_t end = screen.find('\n', start);
+            std::string line = screen.substr(start, end - start);
+            line.erase(line.find_last_not_of(' ') + 1);
+            text += line + "\n";
+            start = end + 1;
+        }
+        return text;
+    }
     void fill_screen(char character, std::uint8_t attribute) {
         for (int row = 0; row < 25; ++row) {
             machine.set_cursor_position(static_cast<std::uint8_t>(row), 0);
