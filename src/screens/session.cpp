@@ -1,6 +1,5 @@
 #include "screens/session.hpp"
 
-#include "display/keyboard.hpp"
 #include "screens/conversion_screen.hpp"
 #include "screens/dialogues.hpp"
 
