@@ -19,10 +19,6 @@ using e2e::SessionOptions;
 
 constexpr int points = 100000;
 
-bool menu_complete(const Session& s) {
-    return s.text_at(Position{18, 10}, 16) == " F4  - end run  " && s.cursor() == Position{18, 26};
-}
-
 // Points spread over the accepted ranges, the same every run.
 std::string geographic_replies(int count) {
     std::mt19937 random(1866);

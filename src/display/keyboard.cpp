@@ -8,9 +8,12 @@
 namespace display {
 namespace {
 
-// The date and time go through the standard output stream, which is the console.
-void print_to_console(Machine& m, std::string_view text) {
-    for (char c : text) m.console_output(static_cast<std::uint8_t>(c));
+// Three two-digit fields; the date and time go through the standard output stream,
+// which is the console.
+void print_fields(Machine& m, const char* format, int first, int second, int third) {
+    char text[16];
+    std::snprintf(text, sizeof text, format, first % 100, second % 100, third % 100);
+    for (const char* c = text; *c != '\0'; ++c) m.console_output(static_cast<std::uint8_t>(*c));
 }
 
 }  // namespace
@@ -74,19 +77,13 @@ void print_screen(Machine& m) { m.print_screen(); }
 
 void show_date(Machine& m) {
     const platform::DateTime now = m.date_time();
-    char text[16];
     // The year as its last two digits: "year - 1900" would print 01.01.100 in 2000.
-    std::snprintf(text, sizeof text, "%02d.%02d.%02d", now.day % 100, now.month % 100,
-                  now.year % 100);
-    print_to_console(m, text);
+    print_fields(m, "%02d.%02d.%02d", now.day, now.month, now.year);
 }
 
 void show_time(Machine& m) {
     const platform::DateTime now = m.date_time();
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", now.hour % 100, now.minute % 100,
-                  now.second % 100);
-    print_to_console(m, text);
+    print_fields(m, "%02d:%02d:%02d", now.hour, now.minute, now.second);
 }
 
 }  // namespace display

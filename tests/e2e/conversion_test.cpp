@@ -11,10 +11,6 @@ namespace {
 
 constexpr Position prompt_at{23, 5};
 
-bool menu_complete(const Session& s) {
-    return s.text_at(Position{18, 10}, 16) == " F4  - end run  " && s.cursor() == Position{18, 26};
-}
-
 // Keys typed before a screen is complete could be echoed by the line discipline or meet
 // the wrong prompt, so every step waits for the screen it needs.
 void wait_for_menu(Session& s) {
@@ -33,6 +29,14 @@ void wait_for_prompt(Session& s, std::string_view prompt, int reply_column) {
 void reply(Session& s, std::string_view text) {
     s.type(text);
     s.press(VTERM_KEY_ENTER);
+}
+
+// Mode 2: a latitude and a longitude, each typed once its prompt is there.
+void enter_point(Session& s, std::string_view latitude, std::string_view longitude) {
+    wait_for_prompt(s, "Enter latitude N (deg)", 35);
+    reply(s, latitude);
+    wait_for_prompt(s, "Enter longitude W (deg)", 35);
+    reply(s, longitude);
 }
 
 std::string table_row(const Session& s, int row) { return s.text_at(Position{row, 6}, 68); }
@@ -92,10 +96,7 @@ TEST(ConversionScreen, ARejectedReplyRingsTheBellAndAsksAgain) {
     Session s;
     wait_for_menu(s);
     s.press_function_key(2);
-    wait_for_prompt(s, "Enter latitude N (deg)", 35);
-    reply(s, "45");
-    wait_for_prompt(s, "Enter longitude W (deg)", 35);
-    reply(s, "180.5");
+    enter_point(s, "45", "180.5");
     ASSERT_TRUE(s.wait_until([&] { return s.bells() == 1; })) << s.screen_dump();
     wait_for_prompt(s, "Enter latitude N (deg)                   ", 35);
     EXPECT_EQ(table_row(s, 5), std::string(68, ' '));
@@ -109,10 +110,7 @@ TEST(ConversionScreen, NineNineNineReturnsToTheMenuAndTheNextScreenStartsEmpty) 
     Session s;
     wait_for_menu(s);
     s.press_function_key(2);
-    wait_for_prompt(s, "Enter latitude N (deg)", 35);
-    reply(s, "40");
-    wait_for_prompt(s, "Enter longitude W (deg)", 35);
-    reply(s, "105");
+    enter_point(s, "40", "105");
     ASSERT_TRUE(s.wait_until([&] { return table_row(s, 5).substr(0, 4) == "  13"; })) << s.screen_dump();
     wait_for_prompt(s, "Enter latitude N (deg)", 35);
     reply(s, "999");
@@ -153,10 +151,7 @@ TEST(ConversionScreen, NoColorGivesTheMonochromeScreen) {
     Session s(options);
     wait_for_menu(s);
     s.press_function_key(2);
-    wait_for_prompt(s, "Enter latitude N (deg)", 35);
-    reply(s, "45.5");
-    wait_for_prompt(s, "Enter longitude W (deg)", 35);
-    reply(s, "75.5");
+    enter_point(s, "45.5", "75.5");
     ASSERT_TRUE(s.wait_until([&] { return table_row(s, 5).substr(0, 4) == "  18"; })) << s.screen_dump();
     // Light grey on black is the terminal's default; the headings are intense.
     const CellLook row = s.look(Position{5, 9});

@@ -127,10 +127,6 @@ ExpectedScreen expected_menu() {
     return ::testing::AssertionSuccess();
 }
 
-bool menu_complete(const Session& s) {
-    return s.text_at(Position{18, 10}, 16) == " F4  - end run  " && s.cursor() == Position{18, 26};
-}
-
 // Keys typed before the first screen would be echoed by the line discipline.
 void wait_for_menu(Session& s) {
     ASSERT_TRUE(s.wait_until([&] { return menu_complete(s); })) << s.screen_dump() << s.error_output();

@@ -1,5 +1,7 @@
 #include "pty_session.hpp"
 
+#include "platform/cp437.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -24,24 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void fail(const std::string& what) {
     throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 std::vector<std::uint32_t> decode_utf8(std::string_view text) {
@@ -339,7 +323,7 @@ std::string Session::row_text(int row) const {
             out += ' ';
             continue;
         }
-        for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k] != 0; ++k) append_utf8(out, cell.chars[k]);
+        for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k] != 0; ++k) platform::cp437::append_utf8(out, cell.chars[k]);
         if (cell.width == 2) ++column;
     }
     return out;
@@ -367,7 +351,7 @@ CellLook Session::look(Position at) const {
     if (cell.chars[0] == 0) {
         look.text = " ";
     } else {
-        for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k] != 0; ++k) append_utf8(look.text, cell.chars[k]);
+        for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k] != 0; ++k) platform::cp437::append_utf8(look.text, cell.chars[k]);
     }
     auto index = [](const VTermColor& colour, bool default_colour) {
         if (default_colour) return -1;
@@ -477,6 +461,10 @@ DetachedRun run_without_terminal(const std::vector<std::pair<std::string, std::s
     if (Clock::now() >= end) ::kill(pid, SIGKILL);
     if (::waitpid(pid, &raw, 0) == pid) run.status = decode_status(raw);
     return run;
+}
+
+bool menu_complete(const Session& s) {
+    return s.text_at(Position{18, 10}, 16) == " F4  - end run  " && s.cursor() == Position{18, 26};
 }
 
 }  // namespace e2e

@@ -149,4 +149,7 @@ DetachedRun run_without_terminal(const std::vector<std::pair<std::string, std::s
 
 std::string mapconv_binary();
 
+// The menu is fully drawn and the cursor waits behind " - end run  ".
+bool menu_complete(const Session& s);
+
 }  // namespace e2e
