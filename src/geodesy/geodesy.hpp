@@ -7,6 +7,7 @@
 // caller owns the one ProjectionConstants record and passes it in.
 
 #include <cstdint>
+#include <span>
 
 namespace geodesy {
 
@@ -48,6 +49,16 @@ void geographic_to_utm(const ProjectionConstants& k, float latitude, float longi
 // below about -5.5e11 m where the arc of the degree used rounds to 0.
 void utm_to_geographic(const ProjectionConstants& k, std::int32_t zone, float northing,
                        float easting, float& latitude, float& longitude);
+
+// The same conversions over many points, element by element: every output is the one
+// the single-point function gives for that element. All spans have the same length
+// (checked: a mismatch throws std::invalid_argument before anything is written).
+void geographic_to_utm(const ProjectionConstants& k, std::span<const float> latitudes,
+                       std::span<const float> longitudes, std::span<std::int32_t> zones,
+                       std::span<float> northings, std::span<float> eastings);
+void utm_to_geographic(const ProjectionConstants& k, std::span<const std::int32_t> zones,
+                       std::span<const float> northings, std::span<const float> eastings,
+                       std::span<float> latitudes, std::span<float> longitudes);
 
 // Whole degrees plus minutes, both carrying the angle's sign, as decimal degrees.
 float degrees_minutes_to_degrees(std::int32_t degrees, float minutes);

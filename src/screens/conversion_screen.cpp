@@ -1,7 +1,5 @@
 #include "screens/conversion_screen.hpp"
 
-#include <cmath>
-#include <limits>
 #include <string_view>
 
 #include "display/screen.hpp"
@@ -42,18 +40,6 @@ void put(platform::Machine& m, std::int16_t row, std::int16_t column, std::int16
     display::fill_chars(m, character, count, attribute);
 }
 
-// The hemisphere letter from the signs as typed or computed, before they are dropped.
-char hemisphere(std::int32_t degrees, float minutes, char positive, char negative) {
-    if (degrees > 0 && minutes >= 0.0f) return positive;
-    if (degrees < 0 && minutes <= 0.0f) return negative;
-    return ' ';
-}
-
-// The most negative degrees stay as they are, as a 32-bit negation leaves them.
-std::int32_t magnitude(std::int32_t value) {
-    return value == std::numeric_limits<std::int32_t>::min() ? value : std::abs(value);
-}
-
 }  // namespace
 
 FrameAttributes colour_frame_attributes() {
@@ -87,29 +73,20 @@ void draw_conversion_screen(Session& s) {
     }
 }
 
-std::int32_t whole_metres(float metres) {
-    constexpr float two_to_31 = 2147483648.0f;
-    if (std::isnan(metres) || metres < -two_to_31) return std::numeric_limits<std::int32_t>::min();
-    if (metres >= two_to_31) return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(metres);  // truncates toward zero
-}
-
 void insert_result_row(Session& s) {
     platform::Machine& m = s.machine;
     RowAttributes& a = s.row_attributes;
     ConversionRecord& r = s.record;
     if (s.monochrome_flag == 1) a = {row_text.monochrome, vacated_fill.monochrome};
     display::scroll_window(m, 5, 3, 21, 75, 1, 7, a.vacated_fill);
-    const char latitude_letter = hemisphere(r.latitude_degrees, r.latitude_minutes, 'N', 'S');
-    const char longitude_letter = hemisphere(r.longitude_degrees, r.longitude_minutes, 'W', 'E');
-    r.latitude_degrees = magnitude(r.latitude_degrees);
-    r.longitude_degrees = magnitude(r.longitude_degrees);
-    r.latitude_minutes = std::fabs(r.latitude_minutes);
-    r.longitude_minutes = std::fabs(r.longitude_minutes);
-    textio::format_result_row(r.zone, whole_metres(r.northing), whole_metres(r.easting),
-                              r.latitude_degrees, r.latitude_minutes, latitude_letter,
-                              r.longitude_degrees, r.longitude_minutes, longitude_letter, '\0',
-                              s.row_buffer);
+    const points::ShownAngle latitude = points::shown_latitude(r.latitude_degrees, r.latitude_minutes);
+    const points::ShownAngle longitude =
+        points::shown_longitude(r.longitude_degrees, r.longitude_minutes);
+    r.latitude_degrees = latitude.degrees;
+    r.longitude_degrees = longitude.degrees;
+    r.latitude_minutes = latitude.minutes;
+    r.longitude_minutes = longitude.minutes;
+    points::format_point_row(r, latitude, longitude, s.row_buffer);
     display::set_cursor(m, 5, 6);
     display::write_text(m, s.snow_switch, a.row_text,
                         std::string_view(s.row_buffer.data(), s.row_buffer.size()));

@@ -17,8 +17,4 @@ void draw_conversion_screen(Session& session);
 // Leaves the record's degree and minute fields non-negative and the cursor at (23, 1).
 void insert_result_row(Session& session);
 
-// A northing or easting in whole metres, truncated toward zero. Values beyond the 32-bit
-// range, and NaN, come out as the range's ends, which no results field is wide enough for.
-std::int32_t whole_metres(float metres);
-
 }  // namespace screens

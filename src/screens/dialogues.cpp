@@ -4,6 +4,7 @@
 
 #include "display/keyboard.hpp"
 #include "display/screen.hpp"
+#include "points/checks.hpp"
 #include "screens/conversion_screen.hpp"
 
 namespace screens {
@@ -28,9 +29,6 @@ constexpr std::string_view latitude_minutes_prompt =
 constexpr std::string_view longitude_minutes_prompt =
     "Enter longitude W (deg, decimal min.)                    ";
 
-// The northing of the pole, meridian_arc(90): only northings below it are accepted.
-constexpr float pole_northing = 9997887.0f;
-
 void ask(Session& s, Attribute attribute, std::string_view text, std::int16_t reply_at) {
     display::set_cursor(s.machine, prompt_row, prompt_column);
     display::write_text(s.machine, s.snow_switch, attribute, text);
@@ -54,23 +52,20 @@ void utm_entry_dialogue(Session& s) {
         ask(s, a, zone_prompt, reply_column);
         s.reader.read_values({textio::Target(r.zone)});
         if (r.zone == 999) return;
-        if (r.zone < 0 || r.zone > 61) {
+        if (!points::zone_accepted(r.zone)) {
             display::beep(s.machine);
             continue;
         }
         ask(s, a, northing_prompt, reply_column);
         s.reader.read_values({textio::Target(r.northing)});
-        if (!(r.northing < pole_northing)) {  // back to the zone, not the northing
+        if (!points::northing_accepted(r.northing)) {  // back to the zone, not the northing
             display::beep(s.machine);
             continue;
         }
         ask(s, a, easting_prompt, reply_column);
         s.reader.read_values({textio::Target(r.easting)});
         clear_prompt_line(s);
-        geodesy::utm_to_geographic(s.constants, r.zone, r.northing, r.easting, r.latitude,
-                                   r.longitude);
-        geodesy::degrees_to_degrees_minutes(r.latitude, r.latitude_degrees, r.latitude_minutes);
-        geodesy::degrees_to_degrees_minutes(r.longitude, r.longitude_degrees, r.longitude_minutes);
+        points::convert_from_utm(s.constants, r);
         insert_result_row(s);
     }
 }
@@ -84,27 +79,24 @@ void geographic_entry_dialogue(Session& s) {
             ask(s, a, latitude_prompt, reply_column);
             s.reader.read_values({textio::Target(r.latitude)});
             if (r.latitude == 999.0f) return;
-            if (r.latitude > 90.0f || r.latitude < -90.0f) {
+            if (!points::latitude_accepted(r.latitude)) {
                 display::beep(s.machine);
                 continue;
             }
             ask(s, a, longitude_prompt, reply_column);
             s.reader.read_values({textio::Target(r.longitude)});
-            if (r.longitude > 180.0f) {  // an upper bound only: east longitudes are negative
+            if (!points::longitude_accepted(r.longitude)) {
                 display::beep(s.machine);
                 continue;
             }
             clear_prompt_line(s);
-            geodesy::degrees_to_degrees_minutes(r.latitude, r.latitude_degrees,
-                                                r.latitude_minutes);
-            geodesy::degrees_to_degrees_minutes(r.longitude, r.longitude_degrees,
-                                                r.longitude_minutes);
+            points::convert_from_degrees(s.constants, r);
         } else {
             ask(s, a, latitude_minutes_prompt, minutes_reply_column);
             s.reader.read_values({textio::Target(r.latitude_degrees),
                                   textio::Target(r.latitude_minutes)});
             if (r.latitude_degrees == 999) return;
-            if (r.latitude_degrees > 90 || r.latitude_degrees < -90) {
+            if (!points::whole_latitude_accepted(r.latitude_degrees)) {
                 display::beep(s.machine);
                 continue;
             }
@@ -112,17 +104,13 @@ void geographic_entry_dialogue(Session& s) {
             s.reader.read_values({textio::Target(r.longitude_degrees),
                                   textio::Target(r.longitude_minutes)});
             if (r.longitude_degrees == 999) return;
-            if (r.longitude_degrees > 180 || r.longitude_degrees < -180) {
+            if (!points::whole_longitude_accepted(r.longitude_degrees)) {
                 display::beep(s.machine);
                 continue;
             }
             clear_prompt_line(s);
-            r.latitude = geodesy::degrees_minutes_to_degrees(r.latitude_degrees, r.latitude_minutes);
-            r.longitude =
-                geodesy::degrees_minutes_to_degrees(r.longitude_degrees, r.longitude_minutes);
+            points::convert_from_minutes(s.constants, r);
         }
-        geodesy::geographic_to_utm(s.constants, r.latitude, r.longitude, r.zone, r.northing,
-                                   r.easting);
         insert_result_row(s);
     }
 }

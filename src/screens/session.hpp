@@ -6,6 +6,7 @@
 
 #include "geodesy/geodesy.hpp"
 #include "platform/machine.hpp"
+#include "points/point.hpp"
 #include "screens/attributes.hpp"
 #include "textio/reader.hpp"
 #include "textio/row_format.hpp"
@@ -13,16 +14,7 @@
 namespace screens {
 
 // The conversion in progress. Replies are stored here before they are range-tested.
-struct ConversionRecord {
-    std::int32_t zone = 0;
-    float northing = 0;   // metres from the equator, negative in the south
-    float easting = 0;    // metres, 500000 on the central meridian
-    float latitude = 0;   // degrees, north positive
-    float longitude = 0;  // degrees, west positive, not brought into +-180
-    std::int32_t latitude_degrees = 0;
-    std::int32_t longitude_degrees = 0;
-    float latitude_minutes = 0;
-    float longitude_minutes = 0;
+struct ConversionRecord : points::Point {
     std::array<std::uint8_t, 12> unused{};  // no operation reads or writes them
 };
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/keys.hpp"
+#include "points/point.hpp"
 #include "screens/conversion_screen.hpp"
 #include "screens/dialogues.hpp"
 #include "screens/menu.hpp"
@@ -166,8 +167,8 @@ TEST(ResultsTable, GridValuesAreTruncatedAndOutOfRangeMetresShowAsAsterisks) {
         EXPECT_EQ(c.table_row(5).substr(7, 9), k.field) << k.metres;
         EXPECT_EQ(c.table_row(5).substr(17, 9), k.field) << k.metres;
     }
-    EXPECT_EQ(screens::whole_metres(2147483520.0f), 2147483520);
-    EXPECT_EQ(screens::whole_metres(-2147483648.0f), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(points::whole_metres(2147483520.0f), 2147483520);
+    EXPECT_EQ(points::whole_metres(-2147483648.0f), std::numeric_limits<std::int32_t>::min());
 }
 
 // Worked examples of the conversions, as the row text under the headings.

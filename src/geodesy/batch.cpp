@@ -1,0 +1,40 @@
+// The conversions over spans of points.
+
+#include <cstddef>
+#include <initializer_list>
+#include <stdexcept>
+
+#include "geodesy/geodesy.hpp"
+
+namespace geodesy {
+namespace {
+
+void require_same_length(std::size_t expected, std::initializer_list<std::size_t> sizes) {
+  for (std::size_t size : sizes) {
+    if (size != expected) throw std::invalid_argument("geodesy: spans of different lengths");
+  }
+}
+
+}  // namespace
+
+void geographic_to_utm(const ProjectionConstants& k, std::span<const float> latitudes,
+                       std::span<const float> longitudes, std::span<std::int32_t> zones,
+                       std::span<float> northings, std::span<float> eastings) {
+  require_same_length(latitudes.size(),
+                      {longitudes.size(), zones.size(), northings.size(), eastings.size()});
+  for (std::size_t i = 0; i < latitudes.size(); ++i) {
+    geographic_to_utm(k, latitudes[i], longitudes[i], zones[i], northings[i], eastings[i]);
+  }
+}
+
+void utm_to_geographic(const ProjectionConstants& k, std::span<const std::int32_t> zones,
+                       std::span<const float> northings, std::span<const float> eastings,
+                       std::span<float> latitudes, std::span<float> longitudes) {
+  require_same_length(zones.size(),
+                      {northings.size(), eastings.size(), latitudes.size(), longitudes.size()});
+  for (std::size_t i = 0; i < zones.size(); ++i) {
+    utm_to_geographic(k, zones[i], northings[i], eastings[i], latitudes[i], longitudes[i]);
+  }
+}
+
+}  // namespace geodesy
