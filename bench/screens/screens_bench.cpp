@@ -106,6 +106,14 @@ private:
 
 PointCache point_cache;
 
+// MAPCONV_BENCH_BINARY names another build to time, for figures before and after a change.
+SessionOptions options_for(const PointFiles& files) {
+    SessionOptions options;
+    options.stdin_path = files.replies;
+    if (const char* program = std::getenv("MAPCONV_BENCH_BINARY")) options.program = program;
+    return options;
+}
+
 constexpr int typical_points = 100000;
 constexpr int many_points = 1000000;
 
@@ -114,9 +122,7 @@ constexpr int many_points = 1000000;
 void run_redirected(benchmark::State& state, int key) {
     const PointFiles& files = point_cache.get(key != 1, static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        SessionOptions options;
-        options.stdin_path = files.replies;
-        Session s(options);
+        Session s(options_for(files));
         if (!s.wait_until([&] { return menu_complete(s); })) state.SkipWithError("no menu");
         const auto start = Clock::now();
         const std::size_t bytes_before = s.raw_output().size();
@@ -145,9 +151,7 @@ void run_whole(benchmark::State& state, int key) {
     const PointFiles& files = point_cache.get(key != 1, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         const auto start = Clock::now();
-        SessionOptions options;
-        options.stdin_path = files.replies;
-        Session s(options);
+        Session s(options_for(files));
         if (!s.wait_until([&] { return menu_complete(s); })) state.SkipWithError("no menu");
         s.press_function_key(key);
         s.press_function_key(4);
@@ -207,9 +211,7 @@ void BM_CtrlCWhileReadingAFile(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<double> latencies_ms;
         for (int run = 0; run < runs; ++run) {
-            SessionOptions options;
-            options.stdin_path = files.replies;
-            Session s(options);
+            Session s(options_for(files));
             if (!s.wait_until([&] { return menu_complete(s); })) state.SkipWithError("no menu");
             s.press_function_key(2);
             s.wait_for_text("Enter 999", 60s);

@@ -13,6 +13,11 @@ namespace {
 // Typed characters the console line holds; with CR LF a line fills the reader's 132 bytes.
 constexpr std::size_t console_line_capacity = 130;
 
+constexpr int max_rows = 60;
+constexpr int max_columns = 80;
+// Every cell of the tallest, widest mode lies inside either segment.
+static_assert(2 * max_rows * max_columns <= segment_bytes);
+
 std::uint8_t columns_of_mode(std::uint8_t mode) {
     switch (mode) {
         case 0:
@@ -68,17 +73,22 @@ void Machine::scroll(bool up, std::uint8_t lines, std::uint8_t fill, std::uint8_
     if (top > last_row || left > last_column) return;
     const int height = last_row - top + 1;
     const int shift = (lines == 0 || lines >= height) ? height : lines;
-    const Cell blank{' ', fill};
-    auto index = [columns](int row, int column) {
-        return static_cast<std::size_t>(row) * columns + column;
+    // Clamped to the screen, the window lies inside the segment (the assert at the top).
+    const auto memory = segment(display_segment());
+    const std::size_t row_bytes = 2 * static_cast<std::size_t>(last_column - left + 1);
+    auto row_start = [&](int row) {
+        return memory.data() + 2 * (static_cast<std::size_t>(row) * columns + left);
     };
-    for (int i = 0; i < height; ++i) {
-        // Up: rows move toward the top, so copy top-down; down: bottom-up.
+    // One move per row; up: rows move toward the top, so top-down; down: bottom-up.
+    for (int i = 0; i < height - shift; ++i) {
         const int row = up ? top + i : last_row - i;
-        const int source = up ? row + shift : row - shift;
-        const bool from_window = up ? source <= last_row : source >= top;
-        for (int column = left; column <= last_column; ++column) {
-            store_cell(index(row, column), from_window ? load_cell(index(source, column)) : blank);
+        std::memcpy(row_start(row), row_start(up ? row + shift : row - shift), row_bytes);
+    }
+    for (int i = height - shift; i < height; ++i) {
+        std::uint8_t* cells = row_start(up ? top + i : last_row - i);
+        for (std::size_t b = 0; b < row_bytes; b += 2) {
+            cells[b] = ' ';
+            cells[b + 1] = fill;
         }
     }
 }
@@ -287,7 +297,7 @@ const std::vector<std::string>& Machine::environment() const { return backend_.e
 
 // ---- configuration ----
 
-void Machine::set_rows(int rows) { rows_ = std::clamp(rows, 1, 60); }
+void Machine::set_rows(int rows) { rows_ = std::clamp(rows, 1, max_rows); }
 
 void Machine::set_font_information_available(bool available) { font_information_ = available; }
 

@@ -183,10 +183,56 @@ TEST_F(ScreenTest, ScrollUpMovesRowsUpwardAndZeroLinesBlanksTheWindow) {
     EXPECT_EQ(h.row_text(22, 2, 1), "W");
 }
 
+// Several lines at once, either way, on the colour and the 40-column screens: each row of
+// the window shows the row `lines` away from it, or blanks where that row lies outside.
+TEST_F(ScreenTest, ScrollBySeveralLinesKeepsEveryRowInOrder) {
+    struct Case {
+        std::uint8_t mode;
+        int top, left, bottom, right, lines, direction;
+    };
+    const Case cases[] = {
+        {3, 2, 10, 9, 12, 3, 6}, {3, 2, 10, 9, 12, 3, 7}, {3, 0, 0, 24, 79, 24, 6},
+        {3, 0, 0, 24, 79, 24, 7}, {1, 4, 30, 30, 255, 5, 6}, {1, 4, 30, 30, 255, 5, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int{c.mode} << " window (" << c.top << ", "
+                                        << c.left << ")-(" << c.bottom << ", " << c.right << ") lines "
+                                        << c.lines << " direction " << c.direction);
+        m.set_video_mode(c.mode);
+        const int columns = m.read_video_state().columns;
+        for (int row = 0; row < 25; ++row) {
+            m.set_cursor_position(static_cast<std::uint8_t>(row), 0);
+            m.write_character(static_cast<std::uint8_t>('A' + row), 0x07, static_cast<std::uint16_t>(columns));
+        }
+        scroll_window(m, c.top, c.left, c.bottom, c.right, c.lines, c.direction, 0x4E);
+        const int bottom = std::min(c.bottom, 24);
+        const int right = std::min(c.right, columns - 1);
+        const int width = right - c.left + 1;
+        for (int row = 0; row < 25; ++row) {
+            std::string expected = std::string(1, static_cast<char>('A' + row));
+            if (row >= c.top && row <= bottom) {
+                const int source = c.direction == 6 ? row + c.lines : row - c.lines;
+                expected = source >= c.top && source <= bottom ? std::string(1, static_cast<char>('A' + source)) : " ";
+                EXPECT_EQ(h.attribute(row, right), expected == " " ? 0x4E : 0x07) << "row " << row;
+            }
+            EXPECT_EQ(h.row_text(row, c.left, width), std::string(static_cast<std::size_t>(width), expected[0]))
+                << "row " << row;
+            const std::string own(1, static_cast<char>('A' + row));
+            if (c.left > 0) {
+                EXPECT_EQ(h.row_text(row, c.left - 1, 1), own) << "row " << row;
+            }
+            if (right + 1 < columns) {
+                EXPECT_EQ(h.row_text(row, right + 1, 1), own) << "row " << row;
+            }
+        }
+    }
+}
+
 TEST_F(ScreenTest, OddScrollArgumentsDoWhatTheBiosWould) {
     h.fill_screen('x', 0x07);
     scroll_window(m, 3, 0, 5, 79, 1, 8, 0x13);  // not a scroll function
     scroll_window(m, 9, 0, 8, 79, 1, 6, 0x13);  // bottom above top
+    scroll_window(m, 3, 50, 5, 40, 1, 7, 0x13);  // right of the right edge
     for (int row = 0; row < 25; ++row) EXPECT_EQ(h.row_text(row), std::string(80, 'x'));
     scroll_window(m, 10, 70, 200, 255, 50, 7, 0x13);  // clamped to the screen, all blanked
     EXPECT_EQ(h.row_text(24, 70, 10), std::string(10, ' '));
