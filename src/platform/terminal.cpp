@@ -29,6 +29,10 @@ namespace {
 
 // Renders while standard input has data are spaced at least this far apart.
 constexpr auto render_interval = std::chrono::milliseconds(40);
+// While a file is read, keys and the wake pipe are looked at this often: each look costs
+// system calls, and one block serves hundreds of reads.
+constexpr auto input_check_interval = std::chrono::milliseconds(2);
+constexpr std::size_t input_block_bytes = 64 * 1024;
 constexpr int default_escape_delay_ms = 50;
 constexpr std::size_t typeahead_capacity = 15;  // the PC keyboard buffer's
 
@@ -185,22 +189,44 @@ std::uint16_t TerminalBackend::wait_keystroke(const Machine& machine) {
 
 long TerminalBackend::read_input(const Machine& machine, std::span<char> buffer) {
     State& s = *state_;
+    if (s.input_block.empty()) s.input_block.resize(input_block_bytes);
     for (;;) {
-        s.service_signals(machine);
-        // Keys typed meanwhile: Ctrl-C ends the run as at a prompt, the rest wait their turn.
-        while (const auto key = s.read_key()) {
-            if (*key == keys::ctrl_c) s.finish(machine, 130);
-            if (s.typeahead.size() < typeahead_capacity) s.typeahead.push_back(*key);
+        const auto now = Clock::now();
+        if (pending_signal != 0 || pending_resize != 0 || now - s.last_input_check >= input_check_interval) {
+            s.last_input_check = now;
+            s.service_signals(machine);
+            // Keys typed meanwhile: Ctrl-C ends the run as at a prompt, the rest wait their turn.
+            while (const auto key = s.read_key()) {
+                if (*key == keys::ctrl_c) s.finish(machine, 130);
+                if (s.typeahead.size() < typeahead_capacity) s.typeahead.push_back(*key);
+            }
+            if (pending_resize != 0) continue;
+            if (now - s.last_render >= render_interval) s.render(machine);
         }
-        if (pending_resize != 0) continue;
+        const std::size_t held = s.input_end - s.input_begin;
+        auto serve = [&](std::size_t count) {
+            std::memcpy(buffer.data(), s.input_block.data() + s.input_begin, count);
+            s.input_begin += count;
+            return static_cast<long>(count);
+        };
+        if (held >= buffer.size()) return serve(buffer.size());
+        // Fewer bytes held than asked for: add what the input has now, as a read would.
         pollfd input{STDIN_FILENO, POLLIN, 0};
         const int ready = ::poll(&input, 1, 0);
         if (ready > 0) {
-            if (Clock::now() - s.last_render >= render_interval) s.render(machine);
-            const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
-            if (n >= 0) return static_cast<long>(n);
+            std::memmove(s.input_block.data(), s.input_block.data() + s.input_begin, held);
+            s.input_begin = 0;
+            s.input_end = held;
+            const ssize_t n = ::read(STDIN_FILENO, s.input_block.data() + held, s.input_block.size() - held);
+            if (n > 0) {
+                s.input_end += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n == 0 || held > 0) return serve(held);  // the end of the input, or what came before it
             if (errno == EINTR) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+        } else if (held > 0) {
+            return serve(held);  // a pipe that has no more yet
         } else if (ready < 0 && errno != EINTR) {
             return -1;
         }
@@ -208,6 +234,13 @@ long TerminalBackend::read_input(const Machine& machine, std::span<char> buffer)
         s.render(machine);
         s.wait_readable(STDIN_FILENO);
     }
+}
+
+void TerminalBackend::State::return_unread_input() {
+    // A pipe's bytes are gone; a file is wound back to where the machine's reads ended.
+    const std::size_t held = input_end - input_begin;
+    if (held > 0) ::lseek(STDIN_FILENO, -static_cast<off_t>(held), SEEK_CUR);
+    input_begin = input_end;
 }
 
 bool TerminalBackend::input_is_terminal() const { return state_->input_terminal; }

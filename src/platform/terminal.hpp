@@ -28,8 +28,9 @@ public:
     // Renders, then waits for a key; F-keys, editing and cursor keys, US-layout
     // characters. A key the PC has no scan code for comes back as keys::unknown.
     std::uint16_t wait_keystroke(const Machine& machine) override;
-    // Reads descriptor 0, rendering at most a few dozen times a second while data is
-    // there and always before it would block; Ctrl-C on the terminal still ends the run.
+    // Reads descriptor 0 in large blocks, handing out what one read of buffer.size()
+    // bytes would get; renders at most a few dozen times a second while data is there and
+    // always before it would block; Ctrl-C on the terminal still ends the run.
     long read_input(const Machine& machine, std::span<char> buffer) override;
     bool input_is_terminal() const override;
     // Straight to descriptor 2, unless that is this terminal: then held until the exit

@@ -208,6 +208,7 @@ std::string TerminalBackend::State::replay(const Machine& machine) const {
 }
 
 void TerminalBackend::State::finish(const Machine& machine, int status) {
+    return_unread_input();
     if (!ended) {
         render(machine);
         restore();

@@ -41,6 +41,12 @@ struct TerminalBackend::State {
     int next_pair = 1;
     std::deque<std::uint16_t> typeahead;
     Clock::time_point last_render{};
+    // A redirected standard input is read in blocks; each read the machine asks for gets
+    // from here what one read of its own size would have got.
+    std::vector<char> input_block;
+    std::size_t input_begin = 0;  // the first byte not handed out yet
+    std::size_t input_end = 0;    // one past the last byte read
+    Clock::time_point last_input_check{};
     int cursor_visibility = -1;
     bool too_small = false;
 
@@ -49,6 +55,7 @@ struct TerminalBackend::State {
     void wait_readable(int extra_fd);         // until the terminal, extra_fd or a signal
     void service_signals(const Machine& machine);
     void apply_resize();
+    void return_unread_input();  // to a file's offset, for whatever reads it next
 
     // terminal_render.cpp: the screen out, the restore and the replay at exit.
     ~State();

@@ -1,8 +1,18 @@
 // The conversion screens as the user sees them: the real binary in a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "pty_session.hpp"
 
@@ -181,6 +191,144 @@ TEST(ConversionScreen, RepliesFromARedirectedFileFillTheTable) {
     EXPECT_EQ(table_row(s, top + 1), "   1       55295    277410          0   30.0            179      .0W");
     EXPECT_EQ(table_row(s, top + 2), "  18     5038400    460935         45   30.0N            75    30.0W");
     EXPECT_EQ(table_row(s, top + 3), std::string(68, ' '));
+}
+
+// Standard input through a named pipe, written by the test as it goes.
+class PipeInput {
+public:
+    PipeInput() {
+        char dir[] = "/tmp/mapconv-e2e-pipe-XXXXXX";
+        if (::mkdtemp(dir) == nullptr) std::abort();
+        dir_ = dir;
+        path_ = dir_ + "/in";
+        if (::mkfifo(path_.c_str(), 0600) != 0) std::abort();
+        std::signal(SIGPIPE, SIG_IGN);  // a write after the child has gone fails instead
+    }
+    ~PipeInput() {
+        stop_ = true;
+        if (writer_.joinable()) writer_.join();
+        close();
+        ::unlink(path_.c_str());
+        ::rmdir(dir_.c_str());
+    }
+    const std::string& path() const { return path_; }
+    // The child opens its end before it starts: this waits for that.
+    void connect() { fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC); }
+    void write(std::string_view text) {
+        ASSERT_EQ(::write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    // Points without end, from another thread, until the child stops reading.
+    void write_forever() {
+        writer_ = std::thread([this] {
+            std::string block;
+            while (block.size() < 64 * 1024) block += "45.5\n75.5\n";
+            while (!stop_ && ::write(fd_, block.data(), block.size()) > 0) {
+            }
+        });
+    }
+
+private:
+    std::string dir_;
+    std::string path_;
+    int fd_ = -1;
+    std::thread writer_;
+    std::atomic<bool> stop_{false};
+};
+
+TEST(ConversionScreen, APipeWithNoMoreRepliesYetShowsTheScreenWhileItWaits) {
+    PipeInput input;
+    SessionOptions options;
+    options.stdin_path = input.path();
+    Session s(options);
+    input.connect();
+    wait_for_menu(s);
+    s.press_function_key(2);
+    input.write("45.5\n75.5\n52\n");
+    // Waiting inside a reply, with less than a read's worth of bytes come so far.
+    ASSERT_TRUE(s.wait_for_input_wait()) << s.screen_dump();
+    EXPECT_EQ(table_row(s, 5), "  18     5038400    460935         45   30.0N            75    30.0W") << s.screen_dump();
+    EXPECT_EQ(s.text_at(prompt_at, 23), "Enter longitude W (deg)");
+    input.write("-1\n999\n");
+    wait_for_menu(s);
+    s.press_function_key(4);
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// Code 26 ends the input where it is the third byte from the end of a read of standard
+// input, which reads 132 bytes at a time; anywhere else it is a character of a value.
+TEST(ConversionScreen, CtrlZEndsARedirectedFileOnlyThirdFromTheEndOfA132ByteRead) {
+    struct Case {
+        std::size_t offset;  // of the code 26
+        const char* error;
+    };
+    const Case cases[] = {{129, "F6501"}, {128, "F6103"}, {132 * 496 + 129, "F6501"}, {132 * 496 + 130, "F6103"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code 26 at byte " << c.offset);
+        std::string text;
+        while (text.size() + 10 <= c.offset) text += "45.5\n75.5\n";
+        text.resize(c.offset, '\n');  // empty lines: the reading waits for the next one
+        text += "\x1a\r\n45.5\n75.5\n999\n";
+        SessionOptions options;
+        options.stdin_text = text;
+        Session s(options);
+        wait_for_menu(s);
+        s.press_function_key(2);
+        EXPECT_EQ(s.wait_exit(), 1) << s.screen_dump();
+        EXPECT_EQ(s.error_output().substr(0, 33), std::string("\nrun-time error ") + c.error + ": READ(CON)\n");
+    }
+}
+
+// As on the PC, the program has read its input up to the end of its last 132-byte read;
+// the rest of the file is there for whatever reads the same descriptor after it.
+TEST(ConversionScreen, TheFileBeyondTheLastReadIsLeftForTheNextProgram) {
+    std::string text = "45.5\n75.5\n999\n";
+    for (int i = 0; text.size() < 400; ++i) text += "rest " + std::to_string(i) + "\n";
+    char script[] = "/tmp/mapconv-e2e-then-cat-XXXXXX";
+    const int fd = ::mkstemp(script);
+    ASSERT_GE(fd, 0);
+    const std::string body = "#!/bin/sh\n'" + mapconv_binary() + "' || exit\nexec cat\n";
+    ASSERT_EQ(::write(fd, body.data(), body.size()), static_cast<ssize_t>(body.size()));
+    ::fchmod(fd, 0700);
+    ::close(fd);
+    SessionOptions options;
+    options.stdin_text = text;
+    options.capture_stdout = true;
+    options.program = script;
+    Session s(options);
+    wait_for_menu(s);
+    s.press_function_key(2);
+    wait_for_menu(s);
+    s.press_function_key(4);
+    EXPECT_EQ(s.wait_exit(), 0) << s.error_output();
+    ::unlink(script);
+    EXPECT_EQ(s.standard_output(), text.substr(132));
+}
+
+TEST(ConversionScreen, CtrlCAndSignalsEndARunThatIsReadingAPipe) {
+    const std::pair<int, int> cases[] = {{0, 130}, {SIGTERM, 143}};
+    for (const auto& [number, status] : cases) {
+        SCOPED_TRACE(number == 0 ? "Ctrl-C" : strsignal(number));
+        PipeInput input;
+        SessionOptions options;
+        options.stdin_path = input.path();
+        Session s(options);
+        input.connect();
+        wait_for_menu(s);
+        s.press_function_key(2);
+        input.write_forever();
+        ASSERT_TRUE(s.wait_until([&] { return table_row(s, 21).substr(0, 4) == "  18"; })) << s.screen_dump();
+        if (number == 0) {
+            s.type("c", VTERM_MOD_CTRL);
+        } else {
+            s.signal(number);
+        }
+        EXPECT_EQ(s.wait_exit(), status) << s.screen_dump();
+        EXPECT_FALSE(s.alternate_screen());
+    }
 }
 
 }  // namespace
