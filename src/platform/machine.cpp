@@ -95,8 +95,13 @@ void Machine::scroll(bool up, std::uint8_t lines, std::uint8_t fill, std::uint8_
 
 void Machine::write_character(std::uint8_t character, std::uint8_t attribute,
                               std::uint16_t count) {
+    const auto memory = segment(display_segment());
     const std::size_t start = static_cast<std::size_t>(cursor_.row) * video_.columns + cursor_.column;
-    for (std::size_t i = 0; i < count; ++i) store_cell(start + i, Cell{character, attribute});
+    const std::size_t end = std::min(start + count, memory.size() / 2);  // the rest is lost
+    for (std::size_t i = start; i < end; ++i) {
+        memory[2 * i] = character;
+        memory[2 * i + 1] = attribute;
+    }
 }
 
 void Machine::set_palette_register(std::uint8_t reg, std::uint8_t value) {

@@ -248,10 +248,13 @@ TEST(ConversionScreen, APipeWithNoMoreRepliesYetShowsTheScreenWhileItWaits) {
     wait_for_menu(s);
     s.press_function_key(2);
     input.write("45.5\n75.5\n52\n");
-    // Waiting inside a reply, with less than a read's worth of bytes come so far.
-    ASSERT_TRUE(s.wait_for_input_wait()) << s.screen_dump();
-    EXPECT_EQ(table_row(s, 5), "  18     5038400    460935         45   30.0N            75    30.0W") << s.screen_dump();
-    EXPECT_EQ(s.text_at(prompt_at, 23), "Enter longitude W (deg)");
+    // Waiting inside a reply, with less than a read's worth of bytes come so far: the
+    // screen is drawn before the wait, though the replies came too fast for a render.
+    EXPECT_TRUE(s.wait_until([&] {
+        return table_row(s, 5) == "  18     5038400    460935         45   30.0N            75    30.0W" &&
+               s.text_at(prompt_at, 23) == "Enter longitude W (deg)";
+    })) << s.screen_dump();
+    EXPECT_TRUE(s.wait_for_input_wait());
     input.write("-1\n999\n");
     wait_for_menu(s);
     s.press_function_key(4);
