@@ -106,11 +106,10 @@ private:
 
 PointCache point_cache;
 
-// MAPCONV_BENCH_BINARY names another build to time, for figures before and after a change.
-SessionOptions options_for(const PointFiles& files) {
+SessionOptions options_for(const PointFiles& files, const std::string& program) {
     SessionOptions options;
     options.stdin_path = files.replies;
-    if (const char* program = std::getenv("MAPCONV_BENCH_BINARY")) options.program = program;
+    options.program = program;
     return options;
 }
 
@@ -119,10 +118,10 @@ constexpr int many_points = 1000000;
 
 // From the key that opens the conversion screen to the menu's return after the 999 at
 // the end of the file.
-void run_redirected(benchmark::State& state, int key) {
+void run_redirected(benchmark::State& state, int key, const std::string& program) {
     const PointFiles& files = point_cache.get(key != 1, static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        Session s(options_for(files));
+        Session s(options_for(files, program));
         if (!s.wait_until([&] { return menu_complete(s); })) state.SkipWithError("no menu");
         const auto start = Clock::now();
         const std::size_t bytes_before = s.raw_output().size();
@@ -138,20 +137,15 @@ void run_redirected(benchmark::State& state, int key) {
     }
 }
 
-void BM_RedirectedFileThroughF2(benchmark::State& state) { run_redirected(state, 2); }
-BENCHMARK(BM_RedirectedFileThroughF2)->Arg(typical_points)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-
-void BM_RedirectedFileThroughF1(benchmark::State& state) { run_redirected(state, 1); }
-BENCHMARK(BM_RedirectedFileThroughF1)->Arg(typical_points)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // The whole process, start to exit, as a user's `mapconv < file` is: the menu, the key,
 // every point of the file, the menu again and the key that ends the run, typed at once
 // and held as type-ahead while the file is read.
-void run_whole(benchmark::State& state, int key) {
+void run_whole(benchmark::State& state, int key, const std::string& program) {
     const PointFiles& files = point_cache.get(key != 1, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         const auto start = Clock::now();
-        Session s(options_for(files));
+        Session s(options_for(files, program));
         if (!s.wait_until([&] { return menu_complete(s); })) state.SkipWithError("no menu");
         s.press_function_key(key);
         s.press_function_key(4);
@@ -162,11 +156,13 @@ void run_whole(benchmark::State& state, int key) {
     }
 }
 
-void BM_WholeRunF2(benchmark::State& state) { run_whole(state, 2); }
-BENCHMARK(BM_WholeRunF2)->Arg(many_points)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
-void BM_WholeRunF1(benchmark::State& state) { run_whole(state, 1); }
-BENCHMARK(BM_WholeRunF1)->Arg(many_points)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+// Beside the mean and median of repeated runs: the fastest and slowest, whose time is
+// least and most disturbed by whatever else the machine runs.
+void with_extremes(benchmark::internal::Benchmark* b) {
+    b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+        ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+}
 
 // cs2cs from proj-bin on the same points, one U.T.M. zone, output thrown away.
 void run_cs2cs(benchmark::State& state, bool forward) {
@@ -199,10 +195,10 @@ void run_cs2cs(benchmark::State& state, bool forward) {
 }
 
 void BM_Cs2csForward(benchmark::State& state) { run_cs2cs(state, true); }
-BENCHMARK(BM_Cs2csForward)->Arg(many_points)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Cs2csForward)->Apply(with_extremes)->Arg(many_points)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_Cs2csInverse(benchmark::State& state) { run_cs2cs(state, false); }
-BENCHMARK(BM_Cs2csInverse)->Arg(many_points)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Cs2csInverse)->Apply(with_extremes)->Arg(many_points)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // From Ctrl-C struck while a long file is being read to the run's end, over several runs.
 void BM_CtrlCWhileReadingAFile(benchmark::State& state) {
@@ -211,7 +207,7 @@ void BM_CtrlCWhileReadingAFile(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<double> latencies_ms;
         for (int run = 0; run < runs; ++run) {
-            Session s(options_for(files));
+            Session s(options_for(files, ""));
             if (!s.wait_until([&] { return menu_complete(s); })) state.SkipWithError("no menu");
             s.press_function_key(2);
             s.wait_for_text("Enter 999", 60s);
@@ -272,4 +268,32 @@ BENCHMARK(BM_TypedConversionBytes)->UseManualTime()->Iterations(1)->Unit(benchma
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// MAPCONV_BENCH_BINARY lists other builds, separated by ':', whose file runs are timed
+// beside this build's; with --benchmark_enable_random_interleaving their runs alternate,
+// so the figures before and after a change share the machine's load.
+int main(int argc, char** argv) {
+    std::vector<std::string> programs = {""};  // this build's mapconv
+    if (const char* list = std::getenv("MAPCONV_BENCH_BINARY")) {
+        const std::string_view paths = list;
+        for (std::size_t start = 0; start < paths.size();) {
+            const std::size_t end = std::min(paths.find(':', start), paths.size());
+            if (end > start) programs.emplace_back(paths.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    for (const std::string& program : programs) {
+        const std::string tag = program.empty() ? "" : "[" + program.substr(program.rfind('/') + 1) + "]";
+        for (const int key : {2, 1}) {
+            const std::string f = "F" + std::to_string(key);
+            benchmark::RegisterBenchmark(("BM_RedirectedFileThrough" + f + tag).c_str(), run_redirected, key, program)
+                ->Arg(typical_points)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+            benchmark::RegisterBenchmark(("BM_WholeRun" + f + tag).c_str(), run_whole, key, program)
+                ->Apply(with_extremes)->Arg(many_points)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
