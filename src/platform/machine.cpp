@@ -80,9 +80,10 @@ void Machine::scroll(bool up, std::uint8_t lines, std::uint8_t fill, std::uint8_
         return memory.data() + 2 * (static_cast<std::size_t>(row) * columns + left);
     };
     // One move per row; up: rows move toward the top, so top-down; down: bottom-up.
+    // memmove, not memcpy: GCC inlines this memcpy as a rep movsq, slow on short rows.
     for (int i = 0; i < height - shift; ++i) {
         const int row = up ? top + i : last_row - i;
-        std::memcpy(row_start(row), row_start(up ? row + shift : row - shift), row_bytes);
+        std::memmove(row_start(row), row_start(up ? row + shift : row - shift), row_bytes);
     }
     for (int i = height - shift; i < height; ++i) {
         std::uint8_t* cells = row_start(up ? top + i : last_row - i);
