@@ -18,6 +18,15 @@ constexpr int max_columns = 80;
 // Every cell of the tallest, widest mode lies inside either segment.
 static_assert(2 * max_rows * max_columns <= segment_bytes);
 
+// count cells of one value from `cells` on, four cells a store.
+void fill_cells(std::uint8_t* cells, std::size_t count, Cell value) {
+    const std::uint8_t four[8] = {value.character, value.attribute, value.character, value.attribute,
+                                  value.character, value.attribute, value.character, value.attribute};
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) std::memcpy(cells + 2 * i, four, sizeof four);
+    for (; i < count; ++i) std::memcpy(cells + 2 * i, four, 2);
+}
+
 std::uint8_t columns_of_mode(std::uint8_t mode) {
     switch (mode) {
         case 0:
@@ -86,11 +95,7 @@ void Machine::scroll(bool up, std::uint8_t lines, std::uint8_t fill, std::uint8_
         std::memmove(row_start(row), row_start(up ? row + shift : row - shift), row_bytes);
     }
     for (int i = height - shift; i < height; ++i) {
-        std::uint8_t* cells = row_start(up ? top + i : last_row - i);
-        for (std::size_t b = 0; b < row_bytes; b += 2) {
-            cells[b] = ' ';
-            cells[b + 1] = fill;
-        }
+        fill_cells(row_start(up ? top + i : last_row - i), row_bytes / 2, Cell{' ', fill});
     }
 }
 
@@ -99,10 +104,7 @@ void Machine::write_character(std::uint8_t character, std::uint8_t attribute,
     const auto memory = segment(display_segment());
     const std::size_t start = static_cast<std::size_t>(cursor_.row) * video_.columns + cursor_.column;
     const std::size_t end = std::min(start + count, memory.size() / 2);  // the rest is lost
-    for (std::size_t i = start; i < end; ++i) {
-        memory[2 * i] = character;
-        memory[2 * i + 1] = attribute;
-    }
+    if (start < end) fill_cells(memory.data() + 2 * start, end - start, Cell{character, attribute});
 }
 
 void Machine::set_palette_register(std::uint8_t reg, std::uint8_t value) {
