@@ -51,6 +51,16 @@ void write_text(Machine& m, std::int16_t snow, std::int16_t attribute, std::stri
     const std::int16_t columns = screen_columns(m);
     std::size_t index = static_cast<std::size_t>(row) * columns + column;
     const auto memory = m.segment(mode == 7 ? platform::monochrome_segment : platform::colour_segment);
+    // The usual text, inside memory and without a line feed, needs no test per character.
+    if (2 * (index + text.size()) <= memory.size() && text.find('\n') == std::string_view::npos) {
+        std::uint8_t* cells = memory.data() + 2 * index;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            cells[2 * i] = static_cast<std::uint8_t>(text[i]);
+            cells[2 * i + 1] = low_byte(attribute);
+        }
+        set_cursor(m, row, static_cast<std::int16_t>(column + text.size()));
+        return;
+    }
     for (char c : text) {
         const auto byte = static_cast<std::uint8_t>(c);
         if (byte == 0x0A) continue;  // dropped, though the cursor still counts it below

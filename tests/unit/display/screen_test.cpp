@@ -84,6 +84,23 @@ TEST_F(ScreenTest, TextPastTheRowEndWrapsIntoTheNextRowAndLeavesTheCursorBeyond)
     }
 }
 
+// Cell 16380 is the last but three of the 32 KiB: the direct path keeps what fits, with or
+// without a line feed in the text.
+TEST_F(ScreenTest, TextRunningPastTheEndOfVideoMemoryKeepsWhatFits) {
+    for (const std::string_view text : {"abcdefg", "ab\ncdefg"}) {
+        SCOPED_TRACE(text);
+        set_cursor(m, 204, 60);
+        write_text(m, 0, 0x1E, text);
+        const auto memory = m.segment(platform::colour_segment);
+        const std::string_view kept(reinterpret_cast<const char*>(memory.data()) + platform::segment_bytes - 8, 8);
+        EXPECT_EQ(kept, std::string_view("a\x1e" "b\x1e" "c\x1e" "d\x1e", 8));
+        EXPECT_EQ(cursor(), std::make_pair(204, static_cast<int>(60 + text.size())));
+        // What lies beyond the memory in the machine is untouched.
+        EXPECT_EQ(m.read_video_state().mode, 3);
+        EXPECT_EQ(m.read_video_state().columns, 80);
+    }
+}
+
 TEST_F(ScreenTest, EmptyTextStoresNothingAndKeepsTheCursor) {
     h.fill_screen('.', 0x07);
     set_cursor(m, 7, 9);
