@@ -201,13 +201,13 @@ void BM_Cs2csInverse(benchmark::State& state) { run_cs2cs(state, false); }
 BENCHMARK(BM_Cs2csInverse)->Apply(with_extremes)->Arg(many_points)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // From Ctrl-C struck while a long file is being read to the run's end, over several runs.
-void BM_CtrlCWhileReadingAFile(benchmark::State& state) {
+void run_ctrl_c(benchmark::State& state, const std::string& program) {
     const PointFiles& files = point_cache.get(true, 2 * many_points);
     const int runs = 7;
     for (auto _ : state) {
         std::vector<double> latencies_ms;
         for (int run = 0; run < runs; ++run) {
-            Session s(options_for(files, ""));
+            Session s(options_for(files, program));
             if (!s.wait_until([&] { return menu_complete(s); })) state.SkipWithError("no menu");
             s.press_function_key(2);
             s.wait_for_text("Enter 999", 60s);
@@ -230,7 +230,6 @@ void BM_CtrlCWhileReadingAFile(benchmark::State& state) {
         state.counters["max_ms"] = latencies_ms.back();
     }
 }
-BENCHMARK(BM_CtrlCWhileReadingAFile)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Replies typed at the terminal, each once its prompt is there, as a person types them:
 // the bytes of the echo, the prompts, the scrolled table and the cursor moves.
@@ -268,7 +267,7 @@ BENCHMARK(BM_TypedConversionBytes)->UseManualTime()->Iterations(1)->Unit(benchma
 
 }  // namespace
 
-// MAPCONV_BENCH_BINARY lists other builds, separated by ':', whose file runs are timed
+// MAPCONV_BENCH_BINARY lists other builds, separated by ':', whose runs on files are timed
 // beside this build's; with --benchmark_enable_random_interleaving their runs alternate,
 // so the figures before and after a change share the machine's load.
 int main(int argc, char** argv) {
@@ -290,6 +289,8 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(("BM_WholeRun" + f + tag).c_str(), run_whole, key, program)
                 ->Apply(with_extremes)->Arg(many_points)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
         }
+        benchmark::RegisterBenchmark(("BM_CtrlCWhileReadingAFile" + tag).c_str(), run_ctrl_c, program)
+            ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -31,7 +31,7 @@ namespace {
 constexpr auto render_interval = std::chrono::milliseconds(40);
 // While a file is read, keys and the wake pipe are looked at this often: each look costs
 // system calls, and one block serves hundreds of reads.
-constexpr auto input_check_interval = std::chrono::milliseconds(2);
+constexpr auto input_check_interval = std::chrono::milliseconds(1);
 constexpr std::size_t input_block_bytes = 64 * 1024;
 constexpr int default_escape_delay_ms = 50;
 constexpr std::size_t typeahead_capacity = 15;  // the PC keyboard buffer's
