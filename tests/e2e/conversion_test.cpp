@@ -7,10 +7,9 @@
 
 #include <atomic>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -239,14 +238,21 @@ private:
     std::atomic<bool> stop_{false};
 };
 
-TEST(ConversionScreen, APipeWithNoMoreRepliesYetShowsTheScreenWhileItWaits) {
-    PipeInput input;
+// The program with the pipe as its standard input, on the screen of F2.
+std::unique_ptr<Session> latitude_and_longitude_from(PipeInput& input) {
     SessionOptions options;
     options.stdin_path = input.path();
-    Session s(options);
+    auto s = std::make_unique<Session>(options);
     input.connect();
-    wait_for_menu(s);
-    s.press_function_key(2);
+    wait_for_menu(*s);
+    s->press_function_key(2);
+    return s;
+}
+
+TEST(ConversionScreen, APipeWithNoMoreRepliesYetShowsTheScreenWhileItWaits) {
+    PipeInput input;
+    const auto session = latitude_and_longitude_from(input);
+    Session& s = *session;
     input.write("45.5\n75.5\n52\n");
     // Waiting inside a reply, with less than a read's worth of bytes come so far: the
     // screen is drawn before the wait, though the replies came too fast for a render.
@@ -316,12 +322,8 @@ TEST(ConversionScreen, CtrlCAndSignalsEndARunThatIsReadingAPipe) {
     for (const auto& [number, status] : cases) {
         SCOPED_TRACE(number == 0 ? "Ctrl-C" : strsignal(number));
         PipeInput input;
-        SessionOptions options;
-        options.stdin_path = input.path();
-        Session s(options);
-        input.connect();
-        wait_for_menu(s);
-        s.press_function_key(2);
+        const auto session = latitude_and_longitude_from(input);
+        Session& s = *session;
         input.write_forever();
         ASSERT_TRUE(s.wait_until([&] { return table_row(s, 21).substr(0, 4) == "  18"; })) << s.screen_dump();
         if (number == 0) {
