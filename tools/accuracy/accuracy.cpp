@@ -1,5 +1,5 @@
 // How far the program's numbers are from an exact transverse Mercator on the same
-// ellipsoid. Writes two CSV files of errors in metres: a grid over three zones and a
+// ellipsoid. Writes two CSV files of errors in metres: a grid over four zones and a
 // random sample of the world. report.py turns them into the tables and pictures.
 //
 // Every point is measured three ways, forward (latitude and longitude to U.T.M.) and
@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
     app.add_option("-j,--threads", threads, "threads")->check(CLI::Range(1u, 256u));
 
     CLI::App* grid = app.add_subcommand("grid", "one point at random in each 0.2 x 0.025 degree cell of some zones");
-    std::vector<std::int32_t> zones = {4, 18, 50};
+    std::vector<std::int32_t> zones = {4, 18, 50, 55};
     grid->add_option("-o,--output", output, "CSV file")->required();
     grid->add_option("--zones", zones, "zones")->check(CLI::Range(1, 60));
 

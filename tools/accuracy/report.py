@@ -319,7 +319,7 @@ def report(grid, world, by_degree):
     equator_edge = cells[(np.abs(cells["latitude"]) < 1) & (np.abs(cells["east_degrees"]) > 2.95)]
     edge_at_equator = float(np.median(equator_edge["forward_series"]))
 
-    z4, z18, z50 = (zone_rows[z] for z in (4, 18, 50))
+    z4, z18, z50, z55 = (zone_rows[z] for z in (4, 18, 50, 55))
     inverse_medians = [r[1]["median"] for r in zone_rows.values()]
     inverse_maxima = [r[1]["max"] for r in zone_rows.values()]
     return f"""# Accuracy
@@ -353,9 +353,9 @@ needs as the other scripts do, and takes about half a minute on 8 cores):
 ## Within a zone
 
 One point at random in each cell of 0.2° of latitude by 0.025° of longitude, from 80° S
-to 84° N across the whole width of the zone, {len(cells)} points a zone. The three zones
-stand for the three ways in which storing 360 + λ (λ west positive) rounds the
-longitude, which decides the forward error more than anything else (see below).
+to 84° N across the whole width of the zone, {len(cells):,} points a zone. The zones stand
+for the ways in which storing 360 + λ (λ west positive) rounds the longitude, which
+decides the forward error more than anything else (see below).
 
 {zone_lines}
 
@@ -363,7 +363,7 @@ longitude, which decides the forward error more than anything else (see below).
 
 ## Over the world
 
-{len(world)} points at random, uniform by area between 80° S and 84° N, where U.T.M. is
+{len(world):,} points at random, uniform by area between 80° S and 84° N, where U.T.M. is
 used.
 
 {world_table(world)}
@@ -383,10 +383,10 @@ By longitude:
   104° E and 0.85 m on to 128° E, less by cos φ toward the poles. From 128° E to 180° the
   longitude is as coarse as the sum and nothing is lost. This is most of the forward error;
   the world map shows the bands.
-- **Stores near ten million.** A 32-bit float keeps a northing of 4.2 to 8.4 million
-  metres to 0.5 m, a larger one to 1 m. The meridian arc is stored twice on its way and
-  the northing twice more, so at high latitudes the northing alone is off by up to
-  {metres(northing['max'])} m.
+- **Stores near ten million.** 32-bit floats from 4.2 to 8.4 million lie 0.5 apart,
+  larger ones 1 apart, and a store is off by up to half of that. The meridian arc is
+  stored twice on its way and the northing twice more, so at high latitudes the northing
+  alone is off by up to {metres(northing['max'])} m.
 - **Latitudes in 32 bits.** The inverse stores the footpoint latitude, its first estimate
   and the result as 32-bit degrees, in steps of 2<sup>−17</sup>° (0.85 m of latitude)
   above 64°, of 2<sup>−18</sup>° from 32° to 64° and finer below, each store off by up to
@@ -416,26 +416,27 @@ world a median of {SURVEY_WORLD['median']} m, a 99th percentile of {SURVEY_WORLD
 The survey's world figures come back, to within {math.ceil(100 * agreement)} %, when the points are uniform
 in latitude and longitude (not by area) and the error is measured from the point before
 it is rounded to the 32-bit input, so that the input's own rounding counts too
-({len(by_degree)} points, 80° S to 84° N). Its maximum needs that: west of 152° W the
+({len(by_degree):,} points, 80° S to 84° N). Its maximum needs that: west of 152° W the
 input's rounding (up to 2<sup>−17</sup>° of longitude) and that of 360 + λ (up to
 2<sup>−15</sup>°) together reach 4.24 m of easting at the equator, while from the 32-bit
 input itself no point is off by more than {metres(forward['max'])} m. Uniform by area, the low latitudes
 weigh more, where the longitude's rounding costs most, and the 99th percentile rises to
 {metres(forward['p99'])} m.
 
-Within a zone the survey's figures fit the inverse (median {metres(min(inverse_medians))} to
-{metres(max(inverse_medians))} m, at most {metres(max(inverse_maxima))} m) and the forward direction in
-zones from 104° E to 128° E (zone 50: median {metres(z50[0]['median'])} m, at most {metres(z50[0]['max'])} m). The
-forward direction is worse elsewhere: median {metres(z18[0]['median'])} m and at most {metres(z18[0]['max'])} m in
-zone 18, median {metres(z4[0]['median'])} m and at most {metres(z4[0]['max'])} m in zone 4, west of 152° W, both
-from the rounding of 360 + λ.
+Within a zone the survey's figures come closest to the inverse (median
+{metres(min(inverse_medians))} to {metres(max(inverse_medians))} m, at most {metres(max(inverse_maxima))} m) and to the forward direction in
+zones east of 104° E (zone 50: median {metres(z50[0]['median'])} m, at most {metres(z50[0]['max'])} m; zone 55: median
+{metres(z55[0]['median'])} m, at most {metres(z55[0]['max'])} m, the largest errors there being northings near the
+poles). The forward direction is worse elsewhere, from the rounding of 360 + λ: median
+{metres(z18[0]['median'])} m and at most {metres(z18[0]['max'])} m in zone 18, median {metres(z4[0]['median'])} m and at most
+{metres(z4[0]['max'])} m in zone 4, west of 152° W.
 
 ## How it is measured
 
 `tools/accuracy/accuracy.cpp` (built by CMake where GeographicLib, CLI11 and oneTBB are
 installed; not part of the tests) runs the program's own `geodesy::geographic_to_utm` and
 `geodesy::utm_to_geographic` beside `GeographicLib::TransverseMercatorExact` and
-`GeographicLib::Geodesic`, and writes a CSV row a point: for the grid over three zones and
+`GeographicLib::Geodesic`, and writes a CSV row a point: for the grid over four zones and
 for two world samples, one by area and one uniform in degrees (seed 1866).
 `tools/accuracy/report.py` reads them and writes this page and its pictures. The random
 points are doubles: the forward direction takes them rounded to 32 bits, the inverse
