@@ -8,6 +8,8 @@
 //   series  the same series and constants in double precision, with no 32-bit store:
 //           what the method gives when the arithmetic is not in the way;
 //   float   the exact result rounded to 32 bits: no 32-bit result can do better.
+// The forward direction is also measured from the point before its rounding to the
+// 32-bit input, so that the input's own rounding counts ("unrounded").
 // The truth is GeographicLib's TransverseMercatorExact, good to nanometres.
 
 #include <GeographicLib/Geodesic.hpp>
@@ -278,6 +280,10 @@ int main(int argc, char** argv) {
         ->expected(2)->check(CLI::Range(-90.0, 90.0));
     world->add_flag("--by-degree", by_degree, "uniform in latitude, not by area");
     CLI11_PARSE(app, argc, argv);
+    if (latitudes[0] >= latitudes[1]) {
+        std::fprintf(stderr, "mapconv_accuracy: --latitudes wants the south end first\n");
+        return 2;
+    }
     const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
 
     try {
