@@ -36,13 +36,18 @@ struct Paint {
     bool underline;
 };
 
+// The terminal's default colours are light grey on black. The program sends nothing
+// beyond the 16 colours; a picture of anything else would be wrong, so it stops.
 Paint paint(const CellLook& look) {
+    if (look.foreground < -1 || look.foreground > 15 || look.background < -1 || look.background > 15) {
+        throw std::runtime_error("a colour beyond the 16 of the palette");
+    }
     int fg = look.foreground < 0 ? 7 : look.foreground;
     int bg = look.background < 0 ? 0 : look.background;
     if (look.bold && fg < 8) fg += 8;
     if (look.reverse) std::swap(fg, bg);
-    return Paint{look.text, vga.at(static_cast<std::size_t>(fg % 16)),
-                 vga.at(static_cast<std::size_t>(bg % 16)), look.underline};
+    return Paint{look.text, vga[static_cast<std::size_t>(fg)], vga[static_cast<std::size_t>(bg)],
+                 look.underline};
 }
 
 // DejaVu Sans Mono advances 1233/2048 em, so at this size 10 px a column, the same
