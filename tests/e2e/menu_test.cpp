@@ -312,7 +312,8 @@ TEST(TerminalMenu, SmallTerminalShowsTheNoticeUntilItGrows) {
         options.columns = columns;
         Session s(options);
         ASSERT_TRUE(s.wait_for_text("at least 80x25")) << s.screen_dump();
-        EXPECT_TRUE(s.screen_contains(size)) << s.screen_dump();
+        // The notice may reach the terminal in more than one piece.
+        EXPECT_TRUE(s.wait_for_text(size)) << s.screen_dump();
         EXPECT_FALSE(s.screen_contains("MAP COORDINATES"));
         s.resize(25, 80);
         wait_for_menu(s);
