@@ -39,6 +39,8 @@ public:
     // Renders, restores the terminal, replays the last screen with its colours so it
     // stays visible above the shell prompt, and exits the process.
     [[noreturn]] void exit(const Machine& machine, int status) override;
+    // As exit, then the signal is raised again with its default action.
+    [[noreturn]] void end_by_signal(const Machine& machine, int number) override;
     DateTime now() const override;  // local time
     const std::vector<std::string>& environment() const override;
     // The text goes to standard output when that is not this terminal; on the terminal
