@@ -26,7 +26,8 @@ public:
     void configure(Machine& machine);
 
     // Renders, then waits for a key; F-keys, editing and cursor keys, US-layout
-    // characters. A key the PC has no scan code for comes back as keys::unknown.
+    // characters. A key the PC has no scan code for comes back as keys::unknown. While the
+    // terminal is too small, keys but Ctrl-C are dropped, each with the bell.
     std::uint16_t wait_keystroke(const Machine& machine) override;
     // Reads descriptor 0, rendering at most a few dozen times a second while data is
     // there and always before it would block; Ctrl-C on the terminal still ends the run.
