@@ -318,6 +318,23 @@ TEST(TerminalMenu, SignalsEndTheRunThroughTheRestoringExitAndThenKill) {
     }
 }
 
+// nohup, or a background job of a script: what the caller ignores stays ignored, and
+// Ctrl-C, which still ends the run, then ends it with the status alone.
+TEST(TerminalMenu, SignalsTheCallerIgnoresStayIgnored) {
+    SessionOptions options;
+    options.ignored_signals = {SIGINT, SIGHUP};
+    Session s(options);
+    wait_for_menu(s);
+    s.signal(SIGHUP);
+    s.signal(SIGINT);
+    ASSERT_TRUE(s.wait_for_input_wait());
+    EXPECT_TRUE(s.running());
+    s.type("c", VTERM_MOD_CTRL);
+    EXPECT_EQ(s.wait_exit(), 130);
+    EXPECT_EQ(s.exit_signal(), 0);
+    EXPECT_TRUE(terminal_restored(s));
+}
+
 struct StopPoint {
     const char* name;
     std::function<void(Session&)> reach;  // from the menu: strikes the ending key
@@ -365,8 +382,9 @@ TEST(TerminalMenu, SmallTerminalShowsTheNoticeUntilItGrows) {
         options.rows = rows;
         options.columns = columns;
         Session s(options);
-        ASSERT_TRUE(s.wait_for_text("at least 80x24")) << s.screen_dump();
-        EXPECT_TRUE(s.screen_contains(size)) << s.screen_dump();
+        // The notice may arrive in pieces: wait for all of it.
+        EXPECT_TRUE(s.wait_until([&] { return s.screen_contains("at least 80x24") && s.screen_contains(size); }))
+            << s.screen_dump();
         EXPECT_FALSE(s.screen_contains("MAP COORDINATES"));
         s.resize(25, 80);
         wait_for_menu(s);

@@ -121,6 +121,15 @@ Session::Session(SessionOptions options) : rows_(options.rows), columns_(options
     if (pid_ == 0) {
         const rlimit no_core{0, 0};  // a death by SIGQUIT leaves no core file behind
         ::setrlimit(RLIMIT_CORE, &no_core);
+        // The caller's own dispositions pass through exec: a suite started in the
+        // background would hand on SIGINT and SIGQUIT ignored.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) {
+            ::signal(number, SIG_DFL);
+        }
+        for (int number : options.ignored_signals) ::signal(number, SIG_IGN);
         ::setsid();
         ::ioctl(slave, TIOCSCTTY, 0);
         int in = slave;

@@ -34,6 +34,7 @@ struct SessionOptions {
     bool capture_stdout = false;            // standard output to a pipe, not the terminal
     bool capture_stderr = true;             // standard error to a pipe; false: the terminal
     std::vector<int> closed_descriptors;    // closed in the child before it starts (0, 1, 2)
+    std::vector<int> ignored_signals;       // ignored as nohup or a background job ignores them
     std::string program;                    // empty: the mapconv binary of this build
 };
 
