@@ -2,7 +2,7 @@
 
 The points are made and kept on the workers first, so the time is that of the
 conversion and of the scheduler, not of sending data. Both directions, one chunk per
-task; each cluster size runs three times and the best is kept. Prints figures, asserts
+task; each cluster size runs three times on new points and the best is kept. Prints figures, asserts
 nothing.
 
     PYTHONPATH=build/bench/python /usr/bin/python3 bench/python/dask_bench.py [points] [chunks]
@@ -20,15 +20,21 @@ import mapconv
 import mapconv.dask
 
 
-def best_time(client, outputs, repeats=3):
-    best = float("inf")
-    for _ in range(repeats):
-        start = time.perf_counter()
-        persisted = client.persist(list(outputs))
-        wait(persisted)
-        best = min(best, time.perf_counter() - start)
-        del persisted
-    return best
+def points_on_workers(client, n, step, seed):
+    # New points each time: the same keys would find the last results still there.
+    rng = da.random.RandomState(seed)
+    lat = rng.uniform(-80, 84, n, chunks=step).astype(np.float32)
+    lon = rng.uniform(-180, 180, n, chunks=step).astype(np.float32)
+    lat, lon = client.persist([lat, lon])
+    wait([lat, lon])
+    return lat, lon
+
+
+def timed(client, outputs):
+    start = time.perf_counter()
+    persisted = client.persist(list(outputs))
+    wait(persisted)
+    return time.perf_counter() - start, persisted
 
 
 def main():
@@ -56,14 +62,15 @@ def main():
                              local_directory=scratch) as cluster, \
                 Client(cluster) as client:
             step = -(-n // chunks)
-            lat = da.random.RandomState(1).uniform(-80, 84, n, chunks=step).astype(np.float32)
-            lon = da.random.RandomState(2).uniform(-180, 180, n, chunks=step).astype(np.float32)
-            lat, lon = client.persist([lat, lon])
-            wait([lat, lon])
-            forward = best_time(client, mapconv.dask.geographic_to_utm(lat, lon))
-            utm = client.persist(list(mapconv.dask.geographic_to_utm(lat, lon)))
-            wait(utm)
-            inverse = best_time(client, mapconv.dask.utm_to_geographic(*utm))
+            client.run(lambda: __import__("mapconv.dask") and None)  # imported before timing
+            forward = inverse = float("inf")
+            for seed in range(3):
+                lat, lon = points_on_workers(client, n, step, seed)
+                took, utm = timed(client, mapconv.dask.geographic_to_utm(lat, lon))
+                forward = min(forward, took)
+                took, _ = timed(client, mapconv.dask.utm_to_geographic(*utm))
+                inverse = min(inverse, took)
+                del lat, lon, utm, _
             rates = n / forward, n / inverse
             base = base or rates
             print(f"{workers:7} {rates[0]:11.4g} {rates[1]:11.4g} "

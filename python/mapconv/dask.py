@@ -17,6 +17,7 @@ Examples
 
 from __future__ import annotations
 
+import operator
 from typing import Any, Hashable, overload
 
 import dask.array as da
@@ -27,10 +28,6 @@ import pandas as pd
 import mapconv
 
 __all__ = ["geographic_to_utm", "utm_to_geographic"]
-
-_UTM = np.dtype([("zone", np.int32), ("northing", np.float32), ("easting", np.float32)])
-_GEOGRAPHIC = np.dtype([("latitude", np.float32), ("longitude", np.float32)])
-
 
 @overload
 def geographic_to_utm(frame: dd.DataFrame, latitude: Hashable = "lat", longitude: Hashable = "lon",
@@ -70,8 +67,8 @@ def geographic_to_utm(frame, latitude="lat", longitude="lon", *, zone="zone",
         return frame.map_partitions(_to_utm_partition, latitude, longitude, zone, northing,
                                     easting, meta=meta)
     if isinstance(frame, da.Array):
-        records = _map_records(_utm_records, _UTM, frame, latitude)
-        return tuple(_field(records, name) for name in _UTM.names)
+        return _map_outputs("geographic_to_utm", (np.int32, np.float32, np.float32),
+                            frame, latitude)
     raise TypeError(f"a Dask DataFrame or Array expected, not {type(frame).__name__}")
 
 
@@ -115,8 +112,8 @@ def utm_to_geographic(frame, zone="zone", northing="northing", easting="easting"
         return frame.map_partitions(_to_geographic_partition, zone, northing, easting, latitude,
                                     longitude, meta=meta)
     if isinstance(frame, da.Array):
-        records = _map_records(_geographic_records, _GEOGRAPHIC, frame, zone, northing)
-        return tuple(_field(records, name) for name in _GEOGRAPHIC.names)
+        return _map_outputs("utm_to_geographic", (np.float32, np.float32),
+                            frame, zone, northing)
     raise TypeError(f"a Dask DataFrame or Array expected, not {type(frame).__name__}")
 
 
@@ -146,32 +143,17 @@ def _to_geographic_partition(part, zone, northing, easting, latitude, longitude)
     return _with_columns(part, {latitude: lat, longitude: lon})
 
 
-def _utm_records(latitude, longitude):
-    out = np.empty(np.broadcast_shapes(latitude.shape, longitude.shape), dtype=_UTM)
-    out["zone"], out["northing"], out["easting"] = mapconv.geographic_to_utm(latitude, longitude)
-    return out
+def _convert_block(name, *blocks):
+    return tuple(np.asarray(output) for output in getattr(mapconv, name)(*blocks))
 
 
-def _geographic_records(zone, northing, easting):
-    out = np.empty(np.broadcast_shapes(zone.shape, northing.shape, easting.shape),
-                   dtype=_GEOGRAPHIC)
-    out["latitude"], out["longitude"] = mapconv.utm_to_geographic(zone, northing, easting)
-    return out
-
-
-def _map_records(function, dtype, *arrays):
-    # One task a block computes every output of its points; the fields are taken apart
-    # afterwards, so the conversion runs once however many outputs are used.
+def _map_outputs(name, dtypes, *arrays):
+    # One task a block computes all outputs of its points, as a tuple; each output array
+    # takes its part of it. So the conversion runs once however many outputs are used.
     arrays = da.broadcast_arrays(*(da.asarray(a) for a in arrays))
-    meta = np.empty((0,) * arrays[0].ndim, dtype=dtype)
-    return da.map_blocks(function, *arrays, dtype=dtype, meta=meta)
-
-
-def _take_field(block, name):
-    return np.ascontiguousarray(block[name])
-
-
-def _field(records, name):
-    dtype = records.dtype[name]
-    return records.map_blocks(_take_field, name, dtype=dtype,
-                              meta=np.empty((0,) * records.ndim, dtype=dtype))
+    empty = (0,) * arrays[0].ndim
+    outputs = da.map_blocks(_convert_block, name, *arrays, dtype=object,
+                            meta=np.empty(empty, dtype=object))
+    return tuple(outputs.map_blocks(operator.itemgetter(i), dtype=dtype,
+                                    meta=np.empty(empty, dtype=dtype))
+                 for i, dtype in enumerate(dtypes))

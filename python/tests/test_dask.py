@@ -65,7 +65,7 @@ def test_frames_with_other_column_names_and_missing_values():
         mapconv.dask.geographic_to_utm(points)
 
 
-def test_arrays_broadcast_block_by_block():
+def test_arrays_broadcast_block_by_block(monkeypatch):
     rng = np.random.default_rng(5)
     lat = rng.uniform(-80, 84, (60, 1)).astype(np.float32)
     lon = rng.uniform(-180, 180, (1, 50))
@@ -73,7 +73,11 @@ def test_arrays_broadcast_block_by_block():
                                              da.from_array(lon, chunks=(1, 13)))
     assert [o.dtype for o in outputs] == [np.int32, np.float32, np.float32]
     assert all(o.shape == (60, 50) for o in outputs)
+    convert, calls = mapconv.geographic_to_utm, []
+    monkeypatch.setattr(mapconv, "geographic_to_utm", lambda *a: calls.append(1) or convert(*a))
     computed = dask.compute(*outputs, scheduler="synchronous")
+    monkeypatch.undo()
+    assert len(calls) == outputs[0].npartitions == 9 * 4  # once a block for all three
     for name, got, want in zip(("zone", "northing", "easting"), computed,
                                mapconv.geographic_to_utm(lat, lon)):
         assert_same_bits(got, want, name)
@@ -82,6 +86,9 @@ def test_arrays_broadcast_block_by_block():
                                dask.compute(*back, scheduler="synchronous"),
                                mapconv.utm_to_geographic(*computed)):
         assert_same_bits(got, want, name)
+    zone, northing, easting = dask.compute(*mapconv.dask.geographic_to_utm(
+        da.from_array(np.float32(45.5)), 75.5), scheduler="synchronous")
+    assert (zone, northing, easting) == (18, np.float32(5038400.5), np.float32(460935.4375))
 
 
 # On a cluster of two worker processes.
