@@ -72,3 +72,25 @@ def test_results_row_takes_one_point():
     with pytest.raises(TypeError):
         mapconv.results_row([18, 18], 5038400.5, 460935.4375, 45.5, 75.5)
     assert mapconv.results_rows(18, 5038400.5, 460935.4375, 45.5, 75.5).shape == ()
+
+
+def test_docstring_examples_hold():
+    import doctest
+    runner = doctest.DocTestRunner()
+    parser = doctest.DocTestParser()
+    for name in mapconv.__all__:
+        doc = getattr(mapconv, name).__doc__ if name != "__version__" else ""
+        runner.run(parser.get_doctest(doc or "", vars(mapconv), name, None, 0))
+    results = runner.summarize(verbose=False)
+    assert results.failed == 0 and results.attempted >= 3
+
+
+def test_type_stubs_declare_every_public_name():
+    import ast
+    import pathlib
+    package = pathlib.Path(mapconv.__file__).parent
+    stub = ast.parse((package / "__init__.pyi").read_text())
+    declared = {node.name for node in stub.body if isinstance(node, ast.FunctionDef)}
+    declared |= {node.target.id for node in stub.body if isinstance(node, ast.AnnAssign)}
+    assert declared == set(mapconv.__all__)
+    assert (package / "py.typed").exists()
