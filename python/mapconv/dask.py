@@ -34,7 +34,7 @@ def geographic_to_utm(frame: dd.DataFrame, latitude: Hashable = "lat", longitude
                       *, zone: Hashable = "zone", northing: Hashable = "northing",
                       easting: Hashable = "easting") -> dd.DataFrame: ...
 @overload
-def geographic_to_utm(frame: da.Array, latitude: Any) -> tuple[da.Array, da.Array, da.Array]: ...
+def geographic_to_utm(latitude: da.Array, longitude: Any, /) -> tuple[da.Array, da.Array, da.Array]: ...
 def geographic_to_utm(frame, latitude="lat", longitude="lon", *, zone="zone",
                       northing="northing", easting="easting"):
     """Latitude and longitude to U.T.M. zone, northing and easting, on Dask collections.
@@ -67,6 +67,7 @@ def geographic_to_utm(frame, latitude="lat", longitude="lon", *, zone="zone",
         return frame.map_partitions(_to_utm_partition, latitude, longitude, zone, northing,
                                     easting, meta=meta)
     if isinstance(frame, da.Array):
+        # geographic_to_utm(latitudes, longitudes): the second argument holds the longitudes.
         return _map_outputs("geographic_to_utm", (np.int32, np.float32, np.float32),
                             frame, latitude)
     raise TypeError(f"a Dask DataFrame or Array expected, not {type(frame).__name__}")
@@ -77,7 +78,7 @@ def utm_to_geographic(frame: dd.DataFrame, zone: Hashable = "zone", northing: Ha
                       easting: Hashable = "easting", *, latitude: Hashable = "lat",
                       longitude: Hashable = "lon") -> dd.DataFrame: ...
 @overload
-def utm_to_geographic(frame: da.Array, zone: Any, northing: Any) -> tuple[da.Array, da.Array]: ...
+def utm_to_geographic(zone: da.Array, northing: Any, easting: Any, /) -> tuple[da.Array, da.Array]: ...
 def utm_to_geographic(frame, zone="zone", northing="northing", easting="easting", *,
                       latitude="lat", longitude="lon"):
     """U.T.M. zone, northing and easting to latitude and longitude, on Dask collections.
@@ -112,6 +113,7 @@ def utm_to_geographic(frame, zone="zone", northing="northing", easting="easting"
         return frame.map_partitions(_to_geographic_partition, zone, northing, easting, latitude,
                                     longitude, meta=meta)
     if isinstance(frame, da.Array):
+        # utm_to_geographic(zones, northings, eastings), shifted by one as above.
         return _map_outputs("utm_to_geographic", (np.float32, np.float32),
                             frame, zone, northing)
     raise TypeError(f"a Dask DataFrame or Array expected, not {type(frame).__name__}")
