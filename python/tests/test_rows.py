@@ -47,6 +47,10 @@ def test_fields_too_wide_show_asterisks():
     assert row[0:4] == "****"
     assert row[7:16] == "*" * 9 and row[17:26] == "*" * 9
     assert row[53:59] == "******" and row[67] == "W"
+    # NaN minutes, from a northing the footpoint search cannot carry, are no number either.
+    latitude, longitude = mapconv.utm_to_geographic(13, -1e13, 5e5)
+    row = mapconv.results_row(13, -1e13, 5e5, latitude, longitude)
+    assert row[39:45] == "***** " and row[62:68] == "***** "
 
 
 def test_results_rows_broadcast_to_an_array_of_rows():
