@@ -29,7 +29,7 @@ def main():
     n = int(float(sys.argv[1])) if len(sys.argv) > 1 else 10**7
     rng = np.random.default_rng(1)
     lat64 = rng.uniform(0, 84, n)
-    lon64 = rng.uniform(72, 78, n)            # degrees west: zone 18
+    lon64 = rng.uniform(72.001, 77.999, n)    # degrees west: zone 18, off its boundaries
     east64 = -lon64
     lat32, lon32 = lat64.astype(np.float32), lon64.astype(np.float32)
 
