@@ -63,9 +63,8 @@ def geographic_to_utm(frame, latitude="lat", longitude="lon", *, zone="zone",
     mapconv.geographic_to_utm : the conversion itself, signs and ranges.
     """
     if isinstance(frame, dd.DataFrame):
-        meta = _to_utm_partition(frame._meta, latitude, longitude, zone, northing, easting)
-        return frame.map_partitions(_to_utm_partition, latitude, longitude, zone, northing,
-                                    easting, meta=meta)
+        return _map_partitions(frame, _to_utm_partition, latitude, longitude, zone, northing,
+                               easting)
     if isinstance(frame, da.Array):
         # geographic_to_utm(latitudes, longitudes): the second argument holds the longitudes.
         return _map_outputs("geographic_to_utm", (np.int32, np.float32, np.float32),
@@ -109,14 +108,20 @@ def utm_to_geographic(frame, zone="zone", northing="northing", easting="easting"
     mapconv.utm_to_geographic : the conversion itself, signs and ranges.
     """
     if isinstance(frame, dd.DataFrame):
-        meta = _to_geographic_partition(frame._meta, zone, northing, easting, latitude, longitude)
-        return frame.map_partitions(_to_geographic_partition, zone, northing, easting, latitude,
-                                    longitude, meta=meta)
+        return _map_partitions(frame, _to_geographic_partition, zone, northing, easting,
+                               latitude, longitude)
     if isinstance(frame, da.Array):
         # utm_to_geographic(zones, northings, eastings), shifted by one as above.
         return _map_outputs("utm_to_geographic", (np.float32, np.float32),
                             frame, zone, northing)
     raise TypeError(f"a Dask DataFrame or Array expected, not {type(frame).__name__}")
+
+
+def _map_partitions(frame, convert, *names):
+    # The empty frame that stands for every partition, converted: the columns and types of
+    # the result, known without computing anything.
+    meta = convert(frame._meta, *names)
+    return frame.map_partitions(convert, *names, meta=meta)
 
 
 def _column(part: pd.DataFrame, name: Hashable) -> np.ndarray:
