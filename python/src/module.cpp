@@ -337,8 +337,9 @@ Nothing is range-checked. A NaN or an infinite longitude, or one beyond about
 
 Examples
 --------
->>> geographic_to_utm(45.5, 75.5)
-(18, 5038400.5, 460935.44)
+>>> zone, northing, easting = geographic_to_utm(45.5, 75.5)
+>>> int(zone), float(northing), float(easting)
+(18, 5038400.5, 460935.4375)
 )";
 
 constexpr const char* utm_to_geographic_doc = R"(utm_to_geographic(zone, northing, easting)
@@ -375,7 +376,8 @@ A NaN or infinite northing, or one beyond about +-1.85e12 m, gives NaN for both.
 
 Examples
 --------
->>> utm_to_geographic(18, 5038400.5, 460935.4375)
+>>> latitude, longitude = utm_to_geographic(18, 5038400.5, 460935.4375)
+>>> float(latitude), float(longitude)
 (45.5, 75.5)
 )";
 
