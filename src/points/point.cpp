@@ -59,4 +59,14 @@ void format_point_row(const Point& p, ShownAngle latitude, ShownAngle longitude,
                               longitude.degrees, longitude.minutes, longitude.letter, '\0', row);
 }
 
+void make_result_row(Point& p, textio::RowBuffer& row) {
+    const ShownAngle latitude = shown_latitude(p.latitude_degrees, p.latitude_minutes);
+    const ShownAngle longitude = shown_longitude(p.longitude_degrees, p.longitude_minutes);
+    p.latitude_degrees = latitude.degrees;
+    p.longitude_degrees = longitude.degrees;
+    p.latitude_minutes = latitude.minutes;
+    p.longitude_minutes = longitude.minutes;
+    format_point_row(p, latitude, longitude, row);
+}
+
 }  // namespace points

@@ -47,4 +47,8 @@ std::int32_t whole_metres(float metres);
 void format_point_row(const Point& p, ShownAngle latitude, ShownAngle longitude,
                       textio::RowBuffer& row);
 
+// The row that the results table shows of a point; as the table does, it leaves the
+// point's degree and minute parts as the row shows them, non-negative.
+void make_result_row(Point& p, textio::RowBuffer& row);
+
 }  // namespace points
