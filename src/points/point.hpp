@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "geodesy/geodesy.hpp"
 #include "textio/row_format.hpp"
@@ -28,6 +29,20 @@ void convert_from_utm(const geodesy::ProjectionConstants& k, Point& p);
 void convert_from_degrees(const geodesy::ProjectionConstants& k, Point& p);
 // From whole degrees and minutes: decimal latitude and longitude, then the U.T.M. values.
 void convert_from_minutes(const geodesy::ProjectionConstants& k, Point& p);
+
+// Many points as columns, element i of every span being point i; all of one length.
+struct PointColumns {
+    std::span<std::int32_t> zones;
+    std::span<float> northings, eastings, latitudes, longitudes;
+    std::span<std::int32_t> latitude_degrees, longitude_degrees;
+    std::span<float> latitude_minutes, longitude_minutes;
+};
+
+// The same three steps over columns: every element comes out as the single-point step
+// gives it. The geodesy runs over whole spans, where it is fastest.
+void convert_from_utm(const geodesy::ProjectionConstants& k, const PointColumns& c);
+void convert_from_degrees(const geodesy::ProjectionConstants& k, const PointColumns& c);
+void convert_from_minutes(const geodesy::ProjectionConstants& k, const PointColumns& c);
 
 // An angle as a results row shows it: the hemisphere letter from the signs as computed
 // (blank when degrees and minutes disagree or both are 0), then both parts non-negative.
