@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,6 +121,17 @@ Session::Session(SessionOptions options) : rows_(options.rows), columns_(options
     pid_ = ::fork();
     if (pid_ < 0) fail("fork");
     if (pid_ == 0) {
+        const rlimit no_core{0, 0};  // a death by SIGQUIT leaves no core file behind
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        // The caller's own dispositions pass through exec: a suite started in the
+        // background would hand on SIGINT and SIGQUIT ignored.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) {
+            ::signal(number, SIG_DFL);
+        }
+        for (int number : options.ignored_signals) ::signal(number, SIG_IGN);
         ::setsid();
         ::ioctl(slave, TIOCSCTTY, 0);
         int in = slave;
@@ -131,6 +143,7 @@ Session::Session(SessionOptions options) : rows_(options.rows), columns_(options
         ::dup2(output_pipe[1] >= 0 ? output_pipe[1] : slave, STDOUT_FILENO);
         ::dup2(options.capture_stderr ? error_pipe[1] : slave, STDERR_FILENO);
         if (slave > STDERR_FILENO) ::close(slave);
+        for (int fd : options.closed_descriptors) ::close(fd);
         ::execve(program.c_str(), argv.data(), environment.pointers.data());
         ::_exit(127);
     }
@@ -206,7 +219,10 @@ void Session::reap(bool block) {
     do {
         got = ::waitpid(pid_, &raw, block ? 0 : WNOHANG);
     } while (got < 0 && errno == EINTR);
-    if (got == pid_) exit_status_ = decode_status(raw);
+    if (got == pid_) {
+        exit_status_ = decode_status(raw);
+        if (WIFSIGNALED(raw)) exit_signal_ = WTERMSIG(raw);
+    }
 }
 
 // What the child wrote to its pipes; after its exit, everything up to the end.
@@ -280,7 +296,9 @@ bool Session::wait_for_text(std::string_view text, std::chrono::milliseconds dea
     return wait_until([&] { return screen_contains(text); }, deadline);
 }
 
-bool Session::blocked_in_poll() const {
+bool Session::blocked_in_poll() const { return sleeping_in("poll"); }
+
+bool Session::sleeping_in(std::string_view kernel_function) const {
     if (!running()) return false;
     const std::string proc = "/proc/" + std::to_string(pid_) + "/";
     std::string stat;
@@ -298,7 +316,7 @@ bool Session::blocked_in_poll() const {
     // The state follows the command name in parentheses.
     const std::size_t close = stat.rfind(')');
     const bool sleeping = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
-    return sleeping && wchan.find("poll") != std::string::npos;
+    return sleeping && wchan.find(kernel_function) != std::string::npos;
 }
 
 bool Session::wait_for_input_wait(std::chrono::milliseconds deadline) {
@@ -310,6 +328,41 @@ bool Session::wait_for_input_wait(std::chrono::milliseconds deadline) {
         },
         deadline);
 }
+
+bool Session::wait_for_settings_restored(std::chrono::milliseconds deadline) {
+    const auto end = Clock::now() + deadline;
+    const termios& before = initial_settings_;
+    while (Clock::now() < end) {
+        const termios now = terminal_settings();
+        if (now.c_lflag == before.c_lflag && now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Session::wait_for_blocked_write(std::chrono::milliseconds deadline) {
+    // n_tty_write sleeps in wait_woken while the output is held.
+    return wait_until([&] { return sleeping_in("wait_woken") || sleeping_in("n_tty_write"); }, deadline);
+}
+
+std::string Session::unread_terminal_input() {
+    // The shell's canonical mode hides a line not yet ended; read the queue raw.
+    termios settings{};
+    ::tcgetattr(slave_, &settings);
+    termios raw = settings;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(slave_, TCSANOW, &raw);
+    std::string unread;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(slave_, buffer, sizeof buffer)) > 0;) unread.append(buffer, static_cast<std::size_t>(n));
+    ::tcsetattr(slave_, TCSANOW, &settings);
+    return unread;
+}
+
+void Session::hold_output(bool held) { ::ioctl(slave_, TCXONC, held ? TCOOFF : TCOON); }
 
 std::optional<int> Session::wait_exit(std::chrono::milliseconds deadline) {
     wait_until([&] { return exit_status_.has_value() && !master_open_; }, deadline);
@@ -465,8 +518,11 @@ DetachedRun run_without_terminal(const std::vector<std::pair<std::string, std::s
     return run;
 }
 
+int first_shown_row(const Session& s) { return s.rows() == 24 ? 1 : 0; }
+
 bool menu_complete(const Session& s) {
-    return s.text_at(Position{18, 10}, 16) == " F4  - end run  " && s.cursor() == Position{18, 26};
+    const int row = 18 - first_shown_row(s);
+    return s.text_at(Position{row, 10}, 16) == " F4  - end run  " && s.cursor() == Position{row, 26};
 }
 
 }  // namespace e2e

@@ -330,9 +330,9 @@ TEST(ReadValues, TypedReplyOverTwoLinesGoesOnWhereEnterLeftTheCursor) {
     EXPECT_EQ(degrees, 45);
     EXPECT_EQ(minutes, 30.5f);
     // The first Enter took the cursor to the bottom row, where the second line was echoed;
-    // the second Enter then scrolled the screen up one row.
-    EXPECT_EQ(s->m.row_text(22, 43, 3), "45 ");
-    EXPECT_EQ(s->m.row_text(23, 0, 5), "30.5 ");
+    // the second Enter left the screen where it was.
+    EXPECT_EQ(s->m.row_text(23, 43, 3), "45 ");
+    EXPECT_EQ(s->m.row_text(24, 0, 5), "30.5 ");
 }
 
 TEST(ReadValues, TypedLinesOneReadingEach) {
