@@ -249,6 +249,7 @@ void where_the_time_goes(batch::Form form, const std::string& path, long count) 
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
     Settings s;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];

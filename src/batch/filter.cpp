@@ -61,8 +61,8 @@ struct Chunk {
         longitude_minutes.push_back(p.longitude_minutes);
     }
     points::Point point(std::size_t i) const {
-        return {zones[i],          northings[i],         eastings[i],
-                latitudes[i],      longitudes[i],        latitude_degrees[i],
+        return {zones[i],           northings[i],         eastings[i],
+                latitudes[i],       longitudes[i],        latitude_degrees[i],
                 longitude_degrees[i], latitude_minutes[i], longitude_minutes[i]};
     }
     points::PointColumns columns() {
@@ -290,8 +290,9 @@ int run(const Settings& settings, int output_fd, int error_fd) {
     }
     if (s.progress == ProgressChoice::automatic) {
         const char* ci = std::getenv("CI");
-        show_progress = ::isatty(error_fd) == 1 && sizes_known && total_bytes > 1000000 &&
-                        (ci == nullptr || *ci == '\0') && !s.replies;
+        // Not when the rows scroll by on the same terminal either.
+        show_progress = ::isatty(error_fd) == 1 && ::isatty(output_fd) == 0 && sizes_known &&
+                        total_bytes > 1000000 && (ci == nullptr || *ci == '\0') && !s.replies;
     }
 
     Output output(output_fd);
