@@ -60,55 +60,45 @@ struct Inputs {
     std::string mapconv, cs2cs, transverse_mercator;
 };
 
-void write_file(const std::string& path, const std::string& text) {
+FILE* create(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "w");
-    if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size()) {
+    if (f == nullptr) {
         std::perror(path.c_str());
         std::exit(1);
     }
-    std::fclose(f);
+    return f;
 }
 
+// Written as they are made: the memory of this program stays small, so that what a
+// child shows as its peak before exec is not this program's.
 Inputs make_inputs(const std::string& dir, const char* form, long count) {
+    Inputs in{dir + "/" + form + ".mapconv", dir + "/" + form + ".cs2cs", dir + "/" + form + ".tm"};
+    FILE* const m = create(in.mapconv);
+    FILE* const c = create(in.cs2cs);
+    FILE* const t = create(in.transverse_mercator);
     Points random;
-    std::string m, c, t;
-    char line[160];
     for (long i = 0; i < count; ++i) {
         const double lat = random.uniform(-80, 84), lon = random.uniform(72.01, 77.99);  // west
         if (std::strcmp(form, "degrees") == 0) {
-            std::snprintf(line, sizeof line, "%.6f %.6f\n", lat, lon);
-            m += line;
-            std::snprintf(line, sizeof line, "%.6f %.6f\n", -lon, lat);
-            c += line;
-            std::snprintf(line, sizeof line, "%.6f %.6f\n", lat, -lon);
-            t += line;
+            std::fprintf(m, "%.6f %.6f\n", lat, lon);
+            std::fprintf(c, "%.6f %.6f\n", -lon, lat);
+            std::fprintf(t, "%.6f %.6f\n", lat, -lon);
         } else if (std::strcmp(form, "minutes") == 0) {
             const int lat_d = static_cast<int>(lat), lon_d = static_cast<int>(lon);
             const double lat_m = (lat - lat_d) * 60, lon_m = (lon - lon_d) * 60;
-            std::snprintf(line, sizeof line, "%d %.4f %d %.4f\n", lat_d, lat_m, lon_d, lon_m);
-            m += line;
-            std::snprintf(line, sizeof line, "%dd%.4fW %dd%.4f%c\n", lon_d, lon_m, std::abs(lat_d),
-                          std::fabs(lat_m), lat < 0 ? 'S' : 'N');
-            c += line;
-            std::snprintf(line, sizeof line, "%dd%.4f%c %dd%.4fW\n", std::abs(lat_d),
-                          std::fabs(lat_m), lat < 0 ? 'S' : 'N', lon_d, lon_m);
-            t += line;
+            std::fprintf(m, "%d %.4f %d %.4f\n", lat_d, lat_m, lon_d, lon_m);
+            std::fprintf(c, "%dd%.4fW %dd%.4f%c\n", lon_d, lon_m, std::abs(lat_d),
+                         std::fabs(lat_m), lat < 0 ? 'S' : 'N');
+            std::fprintf(t, "%dd%.4f%c %dd%.4fW\n", std::abs(lat_d), std::fabs(lat_m),
+                         lat < 0 ? 'S' : 'N', lon_d, lon_m);
         } else {
             const double northing = random.uniform(-8.8e6, 9.3e6), easting = random.uniform(2e5, 8e5);
-            std::snprintf(line, sizeof line, "18 %.2f %.2f\n", northing, easting);
-            m += line;
-            std::snprintf(line, sizeof line, "%.2f %.2f\n", easting, northing);
-            c += line;
-            std::snprintf(line, sizeof line, "%.2f %.2f\n", easting - 500000, northing);
-            t += line;
-            (void)lat;
-            (void)lon;
+            std::fprintf(m, "18 %.2f %.2f\n", northing, easting);
+            std::fprintf(c, "%.2f %.2f\n", easting, northing);
+            std::fprintf(t, "%.2f %.2f\n", easting - 500000, northing);
         }
     }
-    Inputs in{dir + "/" + form + ".mapconv", dir + "/" + form + ".cs2cs", dir + "/" + form + ".tm"};
-    write_file(in.mapconv, m);
-    write_file(in.cs2cs, c);
-    write_file(in.transverse_mercator, t);
+    for (FILE* f : {m, c, t}) std::fclose(f);
     return in;
 }
 
@@ -273,6 +263,18 @@ int main(int argc, char** argv) {
         std::printf("TransverseMercatorProj not found (Debian: geographiclib-tools): skipped\n");
     }
     const std::string jobs = std::to_string(s.jobs);
+    std::printf("peak memory (maximum resident set), degrees:\n");
+    for (const long count : {1000L, s.memory_points}) {
+        const Inputs in = make_inputs(dir, "degrees", count);
+        for (const std::string& j : {std::string("1"), jobs}) {
+            const Measured m = run_command({batch_binary, "-f", "degrees", "-j", j}, in.mapconv);
+            std::printf("  %9ld points, -j %-3s %8ld KiB  (%.1f s)\n", count, j.c_str(), m.peak_kib,
+                        m.seconds);
+        }
+        ::unlink(in.mapconv.c_str());
+        ::unlink(in.cs2cs.c_str());
+        ::unlink(in.transverse_mercator.c_str());
+    }
     std::printf("%ld points of each form, median of %d runs, all in zone 18; -j %d is all processors here\n",
                 s.points, s.repeat, s.jobs);
     std::printf("  %-8s %14s %14s %14s %14s   %s\n", "form", "-j 1 pts/s", "-j N pts/s",
@@ -308,18 +310,6 @@ int main(int argc, char** argv) {
     std::printf("where the time of one job goes, each stage alone over the whole file:\n");
     for (const auto& [form, path] : stage_inputs) where_the_time_goes(form, path, s.points);
 
-    std::printf("peak memory (maximum resident set), degrees:\n");
-    for (const long count : {1000L, s.memory_points}) {
-        const Inputs in = make_inputs(dir, "degrees", count);
-        for (const std::string& j : {std::string("1"), jobs}) {
-            const Measured m = run_command({batch_binary, "-f", "degrees", "-j", j}, in.mapconv);
-            std::printf("  %9ld points, -j %-3s %8ld KiB  (%.1f s)\n", count, j.c_str(), m.peak_kib,
-                        m.seconds);
-        }
-        ::unlink(in.mapconv.c_str());
-        ::unlink(in.cs2cs.c_str());
-        ::unlink(in.transverse_mercator.c_str());
-    }
     for (const auto& [form, path] : stage_inputs) ::unlink(path.c_str());
     for (const char* f : {"utm", "minutes"}) {
         for (const char* ext : {".cs2cs", ".tm"}) ::unlink((dir + "/" + f + ext).c_str());
