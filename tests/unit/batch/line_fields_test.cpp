@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <random>
 #include <string>
 
 namespace {
@@ -126,6 +127,27 @@ TEST(ParseLine, AValueBeyondWhatAReplyKeepsIsUnreadable) {
     const std::string zone = std::string(300, '0') + "5";
     EXPECT_EQ(batch::parse_line(Form::utm, zone + " 0 0").reason.substr(0, 5), "F6101");
     EXPECT_EQ(batch::parse_line(Form::utm, std::string(250, '0') + "5 0 0").kind, LineKind::point);
+}
+
+// Lines of any bytes: every one is kept, a point or a rejection with a reason, and the
+// carried fields are the end of the line itself.
+TEST(ParseLine, AnyBytesGiveAnAnswerAndNothingBeyondTheLine) {
+    constexpr char alphabet[] = "0123456789 ,\t\r.-+eEdD#*/'()x\x01\x80\xff";
+    std::mt19937 random(8);
+    std::uniform_int_distribution<std::size_t> length(0, 40), pick(0, sizeof alphabet - 2);
+    for (int i = 0; i < 30000; ++i) {
+        std::string line;
+        for (std::size_t n = length(random); n > 0; --n) line += alphabet[pick(random)];
+        for (const Form form : {Form::utm, Form::degrees, Form::minutes}) {
+            const batch::ParsedLine p = batch::parse_line(form, line);
+            EXPECT_EQ(p.kind == LineKind::rejected, !p.reason.empty()) << line;
+            if (!p.carried.empty()) {
+                ASSERT_GE(p.carried.data(), line.data());
+                ASSERT_EQ(p.carried.data() + p.carried.size(), line.data() + line.size() -
+                                                                   (line.ends_with('\r') ? 1 : 0));
+            }
+        }
+    }
 }
 
 }  // namespace
