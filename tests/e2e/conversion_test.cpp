@@ -25,10 +25,8 @@ void wait_for_menu(Session& s) {
 }
 
 void wait_for_prompt(Session& s, std::string_view prompt, int reply_column) {
-    ASSERT_TRUE(s.wait_until([&] {
-        return s.text_at(at(s, 23, 5), static_cast<int>(prompt.size())) == prompt &&
-               s.cursor() == at(s, 23, reply_column);
-    })) << "waiting for \"" << prompt << "\"\n"
+    ASSERT_TRUE(s.wait_until([&] { return prompt_ready(s, prompt, reply_column); }))
+        << "waiting for \"" << prompt << "\"\n"
         << s.screen_dump() << s.error_output();
 }
 

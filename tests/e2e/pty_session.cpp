@@ -525,4 +525,10 @@ bool menu_complete(const Session& s) {
     return s.text_at(Position{row, 10}, 16) == " F4  - end run  " && s.cursor() == Position{row, 26};
 }
 
+bool prompt_ready(const Session& s, std::string_view prompt, int reply_column) {
+    const int row = 23 - first_shown_row(s);
+    return s.text_at(Position{row, 5}, static_cast<int>(prompt.size())) == prompt &&
+           s.cursor() == Position{row, reply_column};
+}
+
 }  // namespace e2e
