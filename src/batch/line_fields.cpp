@@ -190,24 +190,25 @@ std::string check_reason(Prompt prompt, const points::Point& p) {
         reason += " to ";
         append_integer(reason, static_cast<std::int64_t>(high));
     };
+    auto bound = [&](std::string_view name, float value, std::string_view relation, float limit) {
+        reason = name;
+        reason += ' ';
+        append_float(reason, value);
+        reason += relation;
+        append_float(reason, limit);
+    };
     switch (prompt) {
         case Prompt::zone:
             range("zone", p.zone, points::lowest_zone, points::highest_zone);
             break;
         case Prompt::northing:
-            reason = "northing ";
-            append_float(reason, p.northing);
-            reason += " not below ";
-            append_float(reason, points::pole_northing);
+            bound("northing", p.northing, " not below ", points::pole_northing);
             break;
         case Prompt::latitude:
             range("latitude", p.latitude, -points::latitude_limit, points::latitude_limit);
             break;
         case Prompt::longitude:
-            reason = "longitude ";
-            append_float(reason, p.longitude);
-            reason += " above ";
-            append_float(reason, points::longitude_limit);
+            bound("longitude", p.longitude, " above ", points::longitude_limit);
             break;
         case Prompt::latitude_minutes:
             range("latitude degrees", p.latitude_degrees, -points::whole_latitude_limit,
