@@ -65,12 +65,13 @@ private:
 // The screen of the dialogues, as rows of text and messages.
 class RowsView final : public points::EntryView {
 public:
-    RowsView(Context& cx, const textio::Reader& reader, std::string_view name)
-        : cx_(cx), reader_(reader), name_(name) {}
+    RowsView(Context& cx, const textio::Reader& reader, std::string_view name,
+             const points::Point& record)
+        : cx_(cx), reader_(reader), name_(name), record_(record) {}
 
     void ask(points::Prompt prompt) override { prompt_ = prompt; }
     void reject(points::Prompt prompt) override {
-        const std::string reason = check_reason(prompt, *record_);
+        const std::string reason = check_reason(prompt, record_);
         ++cx_.rejected;
         const std::uint64_t line = reader_.line_number();
         text_.clear();
@@ -88,7 +89,6 @@ public:
         points::make_result_row(point, row);  // the record as the table leaves it
     }
 
-    void watch(const points::Point& record) { record_ = &record; }
     // Whether a pass of the dialogue is at its first reading, where the input may end.
     bool at_first_prompt() const {
         return prompt_ == points::Prompt::zone || prompt_ == points::Prompt::latitude ||
@@ -99,7 +99,7 @@ private:
     Context& cx_;
     const textio::Reader& reader_;
     std::string name_;
-    const points::Point* record_ = nullptr;
+    const points::Point& record_;  // the dialogue's conversion record
     points::Prompt prompt_ = points::Prompt::zone;
     std::string text_;
 };
@@ -115,9 +115,8 @@ bool run_reply_file(Context& cx, const std::string& file) {
     }
     FileReplies source(input.fd());
     textio::Reader reader(source);
-    RowsView view(cx, reader, name);
     points::Point record;
-    view.watch(record);
+    RowsView view(cx, reader, name, record);
     try {
         if (cx.settings.form == Form::utm) {
             points::run_utm_entry(reader, cx.constants, record, view);
