@@ -23,7 +23,7 @@ expected_row="  18     5038400    460935         45   30.0N            75    30.
 
 echo "-- release build in $build"
 cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-    -DMAPCONV_TESTS=OFF \
+    -DMAPCONV_TESTS=OFF -DMAPCONV_TOOLS=OFF \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
     -DCMAKE_SHARED_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
@@ -36,16 +36,12 @@ echo "-- cmake --install"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$(cd "$prefix" && ls -d lib/*-linux-gnu 2>/dev/null || echo lib)
-for file in bin/mapconv share/man/man1/mapconv.1.gz include/mapconv/geodesy.hpp \
+for file in bin/mapconv bin/mapconv-batch share/man/man1/mapconv.1.gz \
+            share/man/man1/mapconv-batch.1.gz include/mapconv/geodesy.hpp \
             "$libdir/libmapconv-geodesy.so.1.0.0" "$libdir/libmapconv-geodesy.a" \
             "$libdir/cmake/mapconv/mapconvConfig.cmake" "$libdir/pkgconfig/mapconv-geodesy.pc"; do
     [ -e "$prefix/$file" ] || fail "cmake --install did not install $file"
 done
-if [ -e "$build/mapconv-batch" ] || [ -d "$source_dir/src/batch" ]; then
-    for file in bin/mapconv-batch share/man/man1/mapconv-batch.1.gz; do
-        [ -e "$prefix/$file" ] || fail "cmake --install did not install $file"
-    done
-fi
 [ "$(cd "$prefix/include" && find . -type f)" = "./mapconv/geodesy.hpp" ] ||
     fail "headers beyond mapconv/geodesy.hpp are installed"
 soname=$(readelf -d "$prefix/$libdir/libmapconv-geodesy.so.1.0.0" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')
@@ -53,6 +49,8 @@ soname=$(readelf -d "$prefix/$libdir/libmapconv-geodesy.so.1.0.0" | sed -n 's/.*
 [ "$(readlink "$prefix/$libdir/libmapconv-geodesy.so")" = "libmapconv-geodesy.so.1" ] ||
     fail "the development link does not point at the SONAME"
 "$prefix/bin/mapconv" --version | grep -qx "mapconv [0-9.]*" || fail "the installed mapconv --version"
+"$prefix/bin/mapconv-batch" --version | grep -qx "mapconv-batch [0-9.]*" ||
+    fail "the installed mapconv-batch --version"
 
 echo "-- a consumer through find_package"
 cmake -S "$source_dir/tests/package/consumer" -B "$work/consumer" \
@@ -94,13 +92,11 @@ printf '%s\n' "$report" | grep -v "running with root privileges" || true
 root=$work/root
 for deb in "$build"/*.deb; do dpkg-deb -x "$deb" "$root"; done
 "$root/usr/bin/mapconv" --version | grep -qx "mapconv [0-9.]*" || fail "the packaged mapconv --version"
-if [ -e "$root/usr/bin/mapconv-batch" ]; then
-    "$root/usr/bin/mapconv-batch" --version | grep -q "^mapconv-batch [0-9.]*" ||
-        fail "the packaged mapconv-batch --version"
-    printf '45.5 75.5\n' > "$work/points.txt"
-    got=$("$root/usr/bin/mapconv-batch" -f degrees "$work/points.txt")
-    [ "$got" = "$expected_row" ] || fail "the packaged mapconv-batch: '$got'"
-fi
+"$root/usr/bin/mapconv-batch" --version | grep -qx "mapconv-batch [0-9.]*" ||
+    fail "the packaged mapconv-batch --version"
+printf '45.5 75.5\n' > "$work/points.txt"
+got=$("$root/usr/bin/mapconv-batch" -f degrees "$work/points.txt")
+[ "$got" = "$expected_row" ] || fail "the packaged mapconv-batch: '$got'"
 # The unpacked development package finds its own files wherever it lies.
 deb_pc=$(dirname "$(find "$root" -name mapconv-geodesy.pc)")
 c++ -std=c++20 -o "$work/deb_consumer" "$source_dir/tests/package/consumer/main.cpp" \
