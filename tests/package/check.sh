@@ -48,6 +48,15 @@ soname=$(readelf -d "$prefix/$libdir/libmapconv-geodesy.so.1.0.0" | sed -n 's/.*
 [ "$soname" = "libmapconv-geodesy.so.1" ] || fail "SONAME is '$soname'"
 [ "$(readlink "$prefix/$libdir/libmapconv-geodesy.so")" = "libmapconv-geodesy.so.1" ] ||
     fail "the development link does not point at the SONAME"
+# The shared library exports the operations the header declares, and nothing else.
+declared=$(sed -n 's/^[A-Za-z_:0-9<>]* \([a-z_][a-z0-9_]*\)(.*/\1/p' "$prefix/include/mapconv/geodesy.hpp" | sort -u)
+exports=$(nm -D --defined-only "$prefix/$libdir/libmapconv-geodesy.so.1.0.0" | c++filt | grep -v " A ")
+exported=$(printf '%s\n' "$exports" | sed -n 's/.* geodesy::\([a-z_0-9]*\)(.*/\1/p' | sort -u)
+[ -n "$declared" ] && [ "$declared" = "$exported" ] ||
+    fail "the shared library exports $(echo $exported), the header declares $(echo $declared)"
+if printf '%s\n' "$exports" | grep -v " geodesy::"; then
+    fail "the shared library exports more than the geodesy"
+fi
 "$prefix/bin/mapconv" --version | grep -qx "mapconv [0-9.]*" || fail "the installed mapconv --version"
 "$prefix/bin/mapconv-batch" --version | grep -qx "mapconv-batch [0-9.]*" ||
     fail "the installed mapconv-batch --version"
