@@ -10,7 +10,8 @@ endif()
 string(REGEX REPLACE "^\n## Summary\n\n" "" table "${table}")
 
 # Written as tbl, not left to pandoc: its man tables take the full width in columns of
-# fixed shares, and a first column of long labels then wraps or overflows.
+# fixed shares, and a first column of long labels then wraps or overflows. Here the
+# labels wrap within what the figures leave of an 80-column terminal.
 string(REGEX MATCHALL "[^\n]+" rows "${table}")
 list(REMOVE_AT rows 1)  # the line of dashes
 set(ACCURACY "```{=man}\n.PP\n.TS\ntab(|) nokeep;\n")
@@ -32,9 +33,13 @@ foreach(row IN LISTS rows)
     string(REGEX REPLACE "[^|]+" "" bars "${row}")
     string(REPLACE "|" " rb" header_format "${bars}")
     string(REPLACE "|" " r" body_format "${bars}")
-    string(APPEND ACCURACY "lb${header_format}\nl${body_format}.\n${row}\n_\n")
+    string(APPEND ACCURACY "lb${header_format}\nlw(48n)${body_format}.\n${row}\n_\n")
     set(first FALSE)
   else()
+    string(FIND "${row}" "|" bar)
+    string(SUBSTRING "${row}" 0 ${bar} label)
+    string(SUBSTRING "${row}" ${bar} -1 figures)
+    set(row "T{\n.ad l\n${label}\nT}${figures}")
     string(APPEND ACCURACY "${row}\n")
   endif()
 endforeach()

@@ -9,8 +9,6 @@
 namespace e2e {
 namespace {
 
-constexpr Position prompt_at{23, 5};
-
 // Keys typed before a screen is complete could be echoed by the line discipline or meet
 // the wrong prompt, so every step waits for the screen it needs.
 void wait_for_menu(Session& s) {
@@ -18,10 +16,8 @@ void wait_for_menu(Session& s) {
 }
 
 void wait_for_prompt(Session& s, std::string_view prompt, int reply_column) {
-    ASSERT_TRUE(s.wait_until([&] {
-        return s.text_at(prompt_at, static_cast<int>(prompt.size())) == prompt &&
-               s.cursor() == Position{23, reply_column};
-    })) << "waiting for \"" << prompt << "\"\n"
+    ASSERT_TRUE(s.wait_until([&] { return prompt_ready(s, prompt, reply_column); }))
+        << "waiting for \"" << prompt << "\"\n"
         << s.screen_dump() << s.error_output();
 }
 

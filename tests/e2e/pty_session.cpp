@@ -472,4 +472,9 @@ bool menu_complete(const Session& s) {
     return s.text_at(Position{18, 10}, 16) == " F4  - end run  " && s.cursor() == Position{18, 26};
 }
 
+bool prompt_ready(const Session& s, std::string_view prompt, int reply_column) {
+    return s.text_at(Position{23, 5}, static_cast<int>(prompt.size())) == prompt &&
+           s.cursor() == Position{23, reply_column};
+}
+
 }  // namespace e2e

@@ -153,4 +153,7 @@ std::string mapconv_binary();
 // The menu is fully drawn and the cursor waits behind " - end run  ".
 bool menu_complete(const Session& s);
 
+// A dialogue's prompt is on row 23 from column 5 and the cursor waits where its reply goes.
+bool prompt_ready(const Session& s, std::string_view prompt, int reply_column);
+
 }  // namespace e2e

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Turns the accuracy tool's CSV files into docs/accuracy.md and its two pictures.
 
-Usage: report.py DATA DOCS, where DATA holds zone-grid.csv, world.csv and
-world-by-degree.csv (tools/accuracy/regenerate makes them) and DOCS is the folder
-to write into.
+Usage: report.py DATA DOCS [--readme README.md], where DATA holds zone-grid.csv,
+world.csv and world-by-degree.csv (tools/accuracy/regenerate makes them) and DOCS is
+the folder to write into; the README's summary table between its markers is
+rewritten too.
 """
 
 import argparse
@@ -262,6 +263,41 @@ def world_picture(world, by_degree, path):
     plt.close(fig)
 
 
+def summary_table(grid, world):
+    """The table that the README and the manual pages carry, in metres."""
+    cells = grid[grid["zone"] == MAP_ZONE]
+    zone = f"within zone {MAP_ZONE} ({meridian_name(MAP_ZONE)})"
+    rows = [
+        ("Forward (latitude, longitude to U.T.M.), over the world", world["forward"]),
+        ("Inverse (U.T.M. to latitude, longitude), over the world", world["inverse"]),
+        (f"Forward, {zone}", cells["forward"]),
+        (f"Inverse, {zone}", cells["inverse"]),
+    ]
+    lines = ["| Error in metres | Median | 99 % | Max |", "|---|---|---|---|"]
+    for label, values in rows:
+        s = stats(values)
+        lines.append(f"| {label} | {metres(s['median'])} | {metres(s['p99'])} | {metres(s['max'])} |")
+    series = max(float(np.max(world["forward_series"])), float(np.max(world["inverse_series"])))
+    lines += ["", "Mostly from the 32-bit stores: the same series in double precision is off by",
+              f"{metres(series)} m at most."]
+    return "\n".join(lines)
+
+
+README_START = "<!-- accuracy summary: written by tools/accuracy/regenerate -->"
+README_END = "<!-- end of accuracy summary -->"
+
+
+def update_readme(path, grid, world):
+    """Rewrites the summary between the README's two markers, if it has them."""
+    text = path.read_text(encoding="utf-8")
+    start = text.find(README_START)
+    end = text.find(README_END)
+    if start < 0 or end < start:
+        return
+    head = text[: start + len(README_START)]
+    path.write_text(head + "\n" + summary_table(grid, world) + "\n" + text[end:], encoding="utf-8")
+
+
 def report(grid, world, by_degree):
     zone_lines, zone_rows = zone_table(grid)
     forward = stats(world["forward"])
@@ -307,15 +343,7 @@ minute (up to about 93 m).
 
 ## Summary
 
-| | Median | 99 % | Max |
-|---|---|---|---|
-| Forward, over the world | {metres(forward['median'])} | {metres(forward['p99'])} | {metres(forward['max'])} |
-| Inverse, over the world | {metres(inverse['median'])} | {metres(inverse['p99'])} | {metres(inverse['max'])} |
-| Forward, within zone {MAP_ZONE} ({meridian_name(MAP_ZONE)}) | {metres(z18[0]['median'])} | {metres(float(np.percentile(cells['forward'], 99)))} | {metres(z18[0]['max'])} |
-| Inverse, within zone {MAP_ZONE} ({meridian_name(MAP_ZONE)}) | {metres(z18[1]['median'])} | {metres(float(np.percentile(cells['inverse'], 99)))} | {metres(z18[1]['max'])} |
-
-Mostly from the 32-bit stores: the same series in double precision is off by
-{metres(max(series['max'], inverse_series['max']))} m at most.
+{summary_table(grid, world)}
 
 To regenerate this page and its pictures (the command builds the tool, installs what it
 needs as the other scripts do, and takes about half a minute on 8 cores):
@@ -419,6 +447,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("data", type=Path, help="folder with the tool's CSV files")
     parser.add_argument("docs", type=Path, help="folder for accuracy.md and the pictures")
+    parser.add_argument("--readme", type=Path, help="README whose summary table to rewrite")
     args = parser.parse_args()
     grid = load(args.data / "zone-grid.csv")
     world = load(args.data / "world.csv")
@@ -427,6 +456,8 @@ def main():
     zone_picture(grid, args.docs / "accuracy-zone.png")
     world_picture(world, by_degree, args.docs / "accuracy-world.png")
     (args.docs / "accuracy.md").write_text(report(grid, world, by_degree), encoding="utf-8")
+    if args.readme:
+        update_readme(args.readme, grid, world)
 
 
 if __name__ == "__main__":
