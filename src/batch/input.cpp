@@ -50,6 +50,7 @@ bool ChunkReader::next(LineChunk& chunk) {
     chunk.read_error = 0;
     while (!done_) {
         const std::size_t old = bytes.size();
+        const std::size_t open = bytes.rfind('\n') + 1;  // start of the line not ended; 0 if none
         bytes.resize(old + chunk_bytes);
         ssize_t n;
         do {
@@ -60,37 +61,35 @@ bool ChunkReader::next(LineChunk& chunk) {
             done_ = true;
             if (n < 0) {
                 chunk.read_error = errno;
-                // A line the failure cut short is not a line.
-                const std::size_t end = bytes.rfind('\n');
-                bytes.resize(end == std::string::npos ? 0 : end + 1);
+                bytes.resize(open);  // a line the failure cut short is not a line
             }
             break;
         }
         bytes.resize(old + static_cast<std::size_t>(n));
         taken_ += static_cast<std::uint64_t>(n);
+        const std::size_t end = bytes.find('\n', old);
         if (skipping_) {
-            const std::size_t end = bytes.find('\n', old);
-            if (end == std::string::npos) {
-                bytes.resize(old);
-                continue;
-            }
-            bytes.erase(old, end + 1 - old);
-            skipping_ = false;
-        }
-        const std::size_t last = bytes.rfind('\n');
-        const std::size_t tail = last == std::string::npos ? 0 : last + 1;
-        if (bytes.size() - tail > longest_line) {
+            bytes.erase(old, end == std::string::npos ? std::string::npos : end + 1 - old);
+            skipping_ = end == std::string::npos;
+        } else if ((end == std::string::npos ? bytes.size() : end) - open > longest_line) {
             // Kept as an empty line, so that the numbers of the lines after it hold.
-            bytes.resize(tail);
-            chunk.overlong.push_back(
-                static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n')));
-            bytes += '\n';
-            skipping_ = true;
-            continue;
+            chunk.overlong.push_back(static_cast<std::uint64_t>(
+                std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(open), '\n')));
+            if (end == std::string::npos) {
+                bytes.resize(open);
+                bytes += '\n';
+                skipping_ = true;
+            } else {
+                bytes.erase(open, end - open);
+            }
         }
+        // Reads are shorter than the longest line, so only the line open before one can
+        // grow too long in it.
+        static_assert(chunk_bytes < longest_line);
+        const std::size_t last = bytes.rfind('\n');
         if (bytes.size() >= chunk_bytes && last != std::string::npos) {
-            carry_.assign(bytes, tail, std::string::npos);
-            bytes.resize(tail);
+            carry_.assign(bytes, last + 1, std::string::npos);
+            bytes.resize(last + 1);
             break;
         }
     }

@@ -86,7 +86,9 @@ Session::Session(SessionOptions options) : rows_(options.rows), columns_(options
     set.insert(set.end(), options.set_environment.begin(), options.set_environment.end());
     ChildEnvironment environment(set, options.unset_environment);
     std::string program = options.program.empty() ? mapconv_binary() : options.program;
-    char* argv[] = {program.data(), nullptr};
+    std::vector<char*> argv{program.data()};
+    for (std::string& argument : options.arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
 
     std::string stdin_path;
     if (options.stdin_text) {
@@ -129,7 +131,7 @@ Session::Session(SessionOptions options) : rows_(options.rows), columns_(options
         ::dup2(output_pipe[1] >= 0 ? output_pipe[1] : slave, STDOUT_FILENO);
         ::dup2(options.capture_stderr ? error_pipe[1] : slave, STDERR_FILENO);
         if (slave > STDERR_FILENO) ::close(slave);
-        ::execve(program.c_str(), argv, environment.pointers.data());
+        ::execve(program.c_str(), argv.data(), environment.pointers.data());
         ::_exit(127);
     }
     // Held open here: the child may leave its terminal on no standard descriptor (input and

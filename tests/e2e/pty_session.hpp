@@ -34,6 +34,7 @@ struct SessionOptions {
     bool capture_stdout = false;            // standard output to a pipe, not the terminal
     bool capture_stderr = true;             // standard error to a pipe; false: the terminal
     std::string program;                    // empty: the mapconv binary of this build
+    std::vector<std::string> arguments;     // after the program's name
 };
 
 struct Position {
