@@ -470,10 +470,15 @@ void Session::resize(int rows, int columns) {
 }
 
 DetachedRun run_without_terminal(const std::vector<std::pair<std::string, std::string>>& set_environment,
-                                 std::chrono::milliseconds deadline) {
+                                 std::chrono::milliseconds deadline,
+                                 const std::vector<std::string>& arguments) {
     ChildEnvironment environment(set_environment, {});
-    std::string program = mapconv_binary();
-    char* argv[] = {program.data(), nullptr};
+    std::vector<std::string> words = {mapconv_binary()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const std::string& program = words.front();
     int error_pipe[2];
     int output_pipe[2];
     if (::pipe2(error_pipe, O_CLOEXEC) != 0 || ::pipe2(output_pipe, O_CLOEXEC) != 0) fail("pipe");
@@ -485,7 +490,7 @@ DetachedRun run_without_terminal(const std::vector<std::pair<std::string, std::s
         ::dup2(null, STDIN_FILENO);
         ::dup2(output_pipe[1], STDOUT_FILENO);
         ::dup2(error_pipe[1], STDERR_FILENO);
-        ::execve(program.c_str(), argv, environment.pointers.data());
+        ::execve(program.c_str(), argv.data(), environment.pointers.data());
         ::_exit(127);
     }
     ::close(error_pipe[1]);

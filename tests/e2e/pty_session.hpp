@@ -162,7 +162,8 @@ struct DetachedRun {
     std::string standard_output;
 };
 DetachedRun run_without_terminal(const std::vector<std::pair<std::string, std::string>>& set_environment = {},
-                                 std::chrono::milliseconds deadline = default_deadline);
+                                 std::chrono::milliseconds deadline = default_deadline,
+                                 const std::vector<std::string>& arguments = {});
 
 std::string mapconv_binary();
 
