@@ -87,7 +87,9 @@ Session::Session(SessionOptions options) : rows_(options.rows), columns_(options
     set.insert(set.end(), options.set_environment.begin(), options.set_environment.end());
     ChildEnvironment environment(set, options.unset_environment);
     std::string program = options.program.empty() ? mapconv_binary() : options.program;
-    char* argv[] = {program.data(), nullptr};
+    std::vector<char*> argv{program.data()};
+    for (std::string& argument : options.arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
 
     std::string stdin_path;
     if (options.stdin_text) {
@@ -142,7 +144,7 @@ Session::Session(SessionOptions options) : rows_(options.rows), columns_(options
         ::dup2(options.capture_stderr ? error_pipe[1] : slave, STDERR_FILENO);
         if (slave > STDERR_FILENO) ::close(slave);
         for (int fd : options.closed_descriptors) ::close(fd);
-        ::execve(program.c_str(), argv, environment.pointers.data());
+        ::execve(program.c_str(), argv.data(), environment.pointers.data());
         ::_exit(127);
     }
     // Held open here: the child may leave its terminal on no standard descriptor (input and
@@ -468,10 +470,15 @@ void Session::resize(int rows, int columns) {
 }
 
 DetachedRun run_without_terminal(const std::vector<std::pair<std::string, std::string>>& set_environment,
-                                 std::chrono::milliseconds deadline) {
+                                 std::chrono::milliseconds deadline,
+                                 const std::vector<std::string>& arguments) {
     ChildEnvironment environment(set_environment, {});
-    std::string program = mapconv_binary();
-    char* argv[] = {program.data(), nullptr};
+    std::vector<std::string> words = {mapconv_binary()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const std::string& program = words.front();
     int error_pipe[2];
     int output_pipe[2];
     if (::pipe2(error_pipe, O_CLOEXEC) != 0 || ::pipe2(output_pipe, O_CLOEXEC) != 0) fail("pipe");
@@ -483,7 +490,7 @@ DetachedRun run_without_terminal(const std::vector<std::pair<std::string, std::s
         ::dup2(null, STDIN_FILENO);
         ::dup2(output_pipe[1], STDOUT_FILENO);
         ::dup2(error_pipe[1], STDERR_FILENO);
-        ::execve(program.c_str(), argv, environment.pointers.data());
+        ::execve(program.c_str(), argv.data(), environment.pointers.data());
         ::_exit(127);
     }
     ::close(error_pipe[1]);

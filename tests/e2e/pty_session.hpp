@@ -36,6 +36,7 @@ struct SessionOptions {
     std::vector<int> closed_descriptors;    // closed in the child before it starts (0, 1, 2)
     std::vector<int> ignored_signals;       // ignored as nohup or a background job ignores them
     std::string program;                    // empty: the mapconv binary of this build
+    std::vector<std::string> arguments;     // after the program's name
 };
 
 struct Position {
@@ -161,7 +162,8 @@ struct DetachedRun {
     std::string standard_output;
 };
 DetachedRun run_without_terminal(const std::vector<std::pair<std::string, std::string>>& set_environment = {},
-                                 std::chrono::milliseconds deadline = default_deadline);
+                                 std::chrono::milliseconds deadline = default_deadline,
+                                 const std::vector<std::string>& arguments = {});
 
 std::string mapconv_binary();
 
