@@ -137,7 +137,6 @@ void run_redirected(benchmark::State& state, int key, const std::string& program
     }
 }
 
-
 // The whole process, start to exit, as a user's `mapconv < file` is: the menu, the key,
 // every point of the file, the menu again and the key that ends the run, typed at once
 // and held as type-ahead while the file is read.
@@ -155,7 +154,6 @@ void run_whole(benchmark::State& state, int key, const std::string& program) {
         state.counters["points_per_s"] = files.count / took.count();
     }
 }
-
 
 // Beside the mean and median of repeated runs: the fastest and slowest, whose time is
 // least and most disturbed by whatever else the machine runs.
