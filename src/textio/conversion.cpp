@@ -170,6 +170,35 @@ Extended scale_by_ten(std::uint64_t n, int scale) {
     return round_to_extended(quotient, !remainder.is_zero(), -shift);
 }
 
+// The shortcut of the common replies, n below 2^53 and 10^|scale| at most 10^22: both are
+// exact doubles, so one operation gives the double d nearest the true value v, within
+// half a double step. The extended step lies within 2^-64 |v| of v and its double within
+// half a step of that; a float half-way is a double, so when it is more than about one
+// step from d, all three lie strictly on d's side of it and store d's float. Nearer (and
+// beyond these bounds) the extended steps decide. Within the bounds v is at least 1e-22
+// and below 2^53 * 1e22 < 3.4e38: a normal float, never out of range.
+constexpr int shortcut_power_limit = 22;
+constexpr std::uint64_t shortcut_digits_limit = std::uint64_t{1} << 53;
+constexpr std::array<double, shortcut_power_limit + 1> double_powers_of_ten = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool scale_in_double(std::uint64_t n, int scale, float& value) {
+    if (n >= shortcut_digits_limit || scale < -shortcut_power_limit ||
+        scale > shortcut_power_limit) {
+        return false;
+    }
+    const double d = scale < 0 ? static_cast<double>(n) / double_powers_of_ten[-scale]
+                               : static_cast<double>(n) * double_powers_of_ten[scale];
+    // The 29 bits of d below a float's significand, in double steps: a float half-way
+    // is 2^28 of them. Kept at least four steps away, twice what the bounds need.
+    constexpr std::int64_t half_way = std::int64_t{1} << 28;
+    const auto low = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(d) & 0x1FFFFFFF);
+    if (low - half_way <= 3 && half_way - low <= 3) return false;
+    value = static_cast<float>(d);
+    return true;
+}
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Digits 0..9 and letters A..Z in either case as 0..35; anything else is no digit.
@@ -210,7 +239,10 @@ Converted<std::int32_t> integer_from_text(std::string_view text) {
     }
 }
 
-Converted<float> real_from_text(std::string_view text) {
+namespace {
+
+// Both readings of a real reply: with the shortcut, or every scaling in extended precision.
+Converted<float> read_real(std::string_view text, bool shortcut) {
     if (text.size() > longest_real_text) return {0, Error::real_leftover};
     std::size_t i = 0;
     bool negative = false;
@@ -278,11 +310,20 @@ Converted<float> real_from_text(std::string_view text) {
     if (scale > largest_scale) return {0, Error::real_range};
     if (scale < smallest_scale) return {zero, Error::none};
 
+    if (float value = 0; shortcut && scale_in_double(digits, scale, value)) {
+        return {negative ? -value : value, Error::none};
+    }
     const double rounded = to_double(scale_by_ten(digits, scale));
     if (rounded > largest_real) return {0, Error::real_range};
     const float value = to_float(rounded);
     return {negative ? -value : value, Error::none};
 }
+
+}  // namespace
+
+Converted<float> real_from_text(std::string_view text) { return read_real(text, true); }
+
+Converted<float> real_from_text_extended(std::string_view text) { return read_real(text, false); }
 
 Converted<std::int32_t> integer_from_value(std::string_view kept, std::size_t length) {
     // Past the kept characters nothing can be read: they are left over.
