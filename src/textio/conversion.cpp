@@ -241,9 +241,62 @@ Converted<std::int32_t> integer_from_text(std::string_view text) {
 
 namespace {
 
+// The float stored for the kept digits times 10^scale.
+Converted<float> stored_real(bool negative, std::uint64_t digits, int scale, bool shortcut) {
+    const float zero = negative ? -0.0f : 0.0f;
+    if (digits == 0) return {zero, Error::none};  // no digit, or zeros only: whatever the exponent
+    if (scale > largest_scale) return {0, Error::real_range};
+    if (scale < smallest_scale) return {zero, Error::none};
+
+    if (float value = 0; shortcut && scale_in_double(digits, scale, value)) {
+        return {negative ? -value : value, Error::none};
+    }
+    const double rounded = to_double(scale_by_ten(digits, scale));
+    if (rounded > largest_real) return {0, Error::real_range};
+    const float value = to_float(rounded);
+    return {negative ? -value : value, Error::none};
+}
+
+// The common reply: a sign, then digits with at most one point among them and nothing
+// else, 18 digits at most. All of them are kept, leading zeros adding nothing, so the
+// mantissa is the digits read as one integer and the scale minus those after the point,
+// as the full reading finds them. False for any other text.
+bool read_plain_decimal(std::string_view text, bool& negative, std::uint64_t& digits, int& scale) {
+    std::size_t i = 0;
+    negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::size_t count = 0;
+    std::size_t point = text.size();
+    std::uint64_t n = 0;
+    for (; i < text.size(); ++i) {
+        const auto d = static_cast<unsigned>(text[i] - '0');
+        if (d < 10) {
+            n = n * 10 + d;
+            ++count;
+        } else if (text[i] == '.' && point == text.size()) {
+            point = i;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || count > significant_digits) return false;
+    digits = n;
+    scale = point == text.size() ? 0 : -static_cast<int>(text.size() - point - 1);
+    return true;
+}
+
 // Both readings of a real reply: with the shortcut, or every scaling in extended precision.
 Converted<float> read_real(std::string_view text, bool shortcut) {
     if (text.size() > longest_real_text) return {0, Error::real_leftover};
+    bool plain_negative = false;
+    std::uint64_t plain_digits = 0;
+    int plain_scale = 0;
+    if (shortcut && read_plain_decimal(text, plain_negative, plain_digits, plain_scale)) {
+        return stored_real(plain_negative, plain_digits, plain_scale, true);
+    }
     std::size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -304,19 +357,7 @@ Converted<float> read_real(std::string_view text, bool shortcut) {
     }
     if (i < text.size()) return {0, Error::real_leftover};
 
-    const float zero = negative ? -0.0f : 0.0f;
-    if (digits == 0) return {zero, Error::none};  // no digit, or zeros only: whatever the exponent
-    const int scale = exponent + point_shift;
-    if (scale > largest_scale) return {0, Error::real_range};
-    if (scale < smallest_scale) return {zero, Error::none};
-
-    if (float value = 0; shortcut && scale_in_double(digits, scale, value)) {
-        return {negative ? -value : value, Error::none};
-    }
-    const double rounded = to_double(scale_by_ten(digits, scale));
-    if (rounded > largest_real) return {0, Error::real_range};
-    const float value = to_float(rounded);
-    return {negative ? -value : value, Error::none};
+    return stored_real(negative, digits, exponent + point_shift, shortcut);
 }
 
 }  // namespace
