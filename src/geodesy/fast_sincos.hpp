@@ -29,29 +29,31 @@ inline constexpr double sin_4_error = 17.2; // 16.3068   0.0158775263
 inline constexpr double sin_6_error = 29.5; // 28.0827   0.000996642397
 inline constexpr double sin_8_error = 43.0; // 40.8769   0.000520453963
 
+// fdlibm's __kernel_sin and __kernel_cos coefficients.
+inline constexpr double sin_poly[6] = {-1.66666666666666324348e-01, 8.33333333332248946124e-03,
+                                       -1.98412698298579493134e-04, 2.75573137070700676789e-06,
+                                       -2.50507602534068634195e-08, 1.58969099521155010221e-10};
+inline constexpr double cos_poly[6] = {4.16666666666666019037e-02, -1.38888888888741095749e-03,
+                                       2.48015872894767294178e-05, -2.75573143513906633035e-07,
+                                       2.08757232129817482790e-09, -1.13596475577881948265e-11};
+// pi/2 as hi + lo; hi - a is exact by Sterbenz for a in [pi/4, pi].
+inline constexpr double half_pi_hi = 0x1.921fb54442d18p0, half_pi_lo = 0x1.1a62633145c07p-54;
+inline constexpr double quarter_pi = 0x1.921fb54442d18p-1;
+
 struct SinCos {
   double sin, cos;
 };
 
 // sin r and cos r for |r| <= 1.61.
 inline SinCos sin_cos(double r) {
-  // fdlibm's __kernel_sin and __kernel_cos coefficients.
-  constexpr double s1 = -1.66666666666666324348e-01, s2 = 8.33333333332248946124e-03,
-                   s3 = -1.98412698298579493134e-04, s4 = 2.75573137070700676789e-06,
-                   s5 = -2.50507602534068634195e-08, s6 = 1.58969099521155010221e-10;
-  constexpr double c1 = 4.16666666666666019037e-02, c2 = -1.38888888888741095749e-03,
-                   c3 = 2.48015872894767294178e-05, c4 = -2.75573143513906633035e-07,
-                   c5 = 2.08757232129817482790e-09, c6 = -1.13596475577881948265e-11;
-  // pi/2 as hi + lo; hi - a is exact by Sterbenz for a in [pi/4, pi].
-  constexpr double half_pi_hi = 0x1.921fb54442d18p0, half_pi_lo = 0x1.1a62633145c07p-54;
-  constexpr double quarter_pi = 0x1.921fb54442d18p-1;
-
   const double a = std::fabs(r);
   const bool reduced = a > quarter_pi;
   const double t = reduced ? (half_pi_hi - a) + half_pi_lo : a;
   const double z = t * t;
-  const double ps = std::fma(z, std::fma(z, std::fma(z, std::fma(z, std::fma(z, s6, s5), s4), s3), s2), s1);
-  const double pc = std::fma(z, std::fma(z, std::fma(z, std::fma(z, std::fma(z, c6, c5), c4), c3), c2), c1);
+  const double* s = sin_poly;
+  const double* c = cos_poly;
+  const double ps = std::fma(z, std::fma(z, std::fma(z, std::fma(z, std::fma(z, s[5], s[4]), s[3]), s[2]), s[1]), s[0]);
+  const double pc = std::fma(z, std::fma(z, std::fma(z, std::fma(z, std::fma(z, c[5], c[4]), c[3]), c[2]), c[1]), c[0]);
   const double sin_t = std::fma(t * z, ps, t);
   const double cos_t = std::fma(z * z, pc, std::fma(-0.5, z, 1.0));
   // copysign keeps sin(-0) = -0, as sinl gives it.
