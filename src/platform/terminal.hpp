@@ -1,5 +1,6 @@
 // The machine's world on a Unix terminal: ncursesw on /dev/tty, replies on descriptor 0.
-// Curses stays inside terminal.cpp; this header is all the rest of the program sees.
+// Curses stays inside the backend's units (terminal_*.cpp); this header is all the rest
+// of the program sees.
 #pragma once
 
 #include <cstdint>
