@@ -14,6 +14,7 @@
 // 2^-53 an operation); testing the interval of 2b around y covers it, the
 // second-order terms left out of b, and the rounding of b itself.
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -30,14 +31,15 @@ inline constexpr double u = 0x1p-53;
 // midpoint. Otherwise both ends of the interval must round to float(y): rounding is
 // monotone, so everything between does too. The ends are computed in double as y -+ w
 // with w = 2b + 2u|y|; the extra 2u|y| covers their own rounding, so the computed ends
-// lie outside the interval. Ends of opposite signs (w > |y|) never pass: either their
-// floats differ or both are zero and the sign test fails.
+// lie outside the interval. The floats are compared as bits: ends on both sides of zero
+// give -0 and +0 and fail, and a computed end of exactly 0 means y == w, so the whole
+// interval lies on y's side. Integer comparisons keep the test free of branches.
 MAPCONV_STEP bool rounds_alike(double y, double b) {
-  const float f = static_cast<float>(y);
+  const std::uint32_t f = std::bit_cast<std::uint32_t>(static_cast<float>(y));
   const double w = std::fma(2 * u, std::fabs(y), 2 * b);
-  const double lo = y - w, hi = y + w;
-  const bool inside = (static_cast<float>(lo) == f) & (static_cast<float>(hi) == f);
-  return (b == 0) | (inside & ((f != 0) | (lo * hi > 0)));
+  const std::uint32_t lo = std::bit_cast<std::uint32_t>(static_cast<float>(y - w));
+  const std::uint32_t hi = std::bit_cast<std::uint32_t>(static_cast<float>(y + w));
+  return (std::bit_cast<std::uint64_t>(b) == 0) | (((lo ^ f) | (hi ^ f)) == 0);
 }
 
 // Whether every value within 2b of y truncates toward zero to the same integer as y.
