@@ -29,7 +29,7 @@ namespace {
 
 // Renders while standard input has data are spaced at least this far apart.
 constexpr auto render_interval = std::chrono::milliseconds(40);
-constexpr int default_escape_delay_ms = 50;
+constexpr int default_escape_delay_ms = 100;  // vim's: a function key over a slow link arrives split
 constexpr std::size_t typeahead_capacity = 15;  // the PC keyboard buffer's
 
 TerminalBackend::State* active_state = nullptr;  // for the terminate handler
@@ -72,7 +72,7 @@ void TerminalBackend::State::apply_resize() {
 
 void TerminalBackend::State::service_signals(const Machine& machine) {
     drain_wake_pipe();
-    if (pending_signal != 0) finish(machine, 128 + pending_signal);
+    if (pending_signal != 0) finish(machine, 128 + pending_signal, pending_signal);
     if (pending_resize != 0) {
         apply_resize();
         render(machine);
@@ -102,12 +102,12 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& reason) {
         reason = std::string("cannot set up signal handling: ") + std::strerror(errno);
         return nullptr;
     }
-    state->tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    state->tty = above_standard_descriptors(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (state->tty < 0) {
         reason = std::string("no terminal (/dev/tty: ") + std::strerror(errno) + ")";
         return nullptr;
     }
-    const int input_fd = ::fcntl(state->tty, F_DUPFD_CLOEXEC, 0);
+    const int input_fd = ::fcntl(state->tty, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     state->output = ::fdopen(state->tty, "w");
     state->input = input_fd >= 0 ? ::fdopen(input_fd, "r") : nullptr;
     if (state->output == nullptr || state->input == nullptr) {
@@ -119,13 +119,22 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& reason) {
         reason = "no terminal type (TERM is not set)";
         return nullptr;
     }
+    // The size is the terminal's (ioctl), never that of LINES and COLUMNS.
+    use_env(FALSE);
+    use_tioctl(TRUE);
     // Asked first on its own: newterm on an unknown type leaves an allocation behind.
     int lookup = 0;
     if (setupterm(term, state->tty, &lookup) != OK) {
         reason = std::string("cannot use terminal type '") + term + "'";
         return nullptr;
     }
+    const char* addressing = tigetstr("cup");
+    const bool addressable = addressing != nullptr && addressing != reinterpret_cast<char*>(-1);
     del_curterm(cur_term);
+    if (!addressable) {
+        reason = std::string("cannot use terminal type '") + term + "': it has no cursor addressing";
+        return nullptr;
+    }
     state->screen = newterm(nullptr, state->output, state->input);
     if (state->screen == nullptr) {
         reason = std::string("cannot use terminal type '") + term + "'";
@@ -154,6 +163,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& reason) {
 
     active_state = state.get();
     std::set_terminate([] {
+        block_job_control_signals();
         if (active_state != nullptr) active_state->restore();
         std::abort();
     });
@@ -174,8 +184,9 @@ std::uint16_t TerminalBackend::wait_keystroke(const Machine& machine) {
         }
         if (const auto key = s.read_key()) {
             // While the notice shows, keys would act on a screen no one sees; only
-            // Ctrl-C still ends the run.
+            // Ctrl-C still ends the run. The bell tells of each key dropped.
             if (!s.too_small || *key == keys::ctrl_c) return *key;
+            beep();
             continue;
         }
         if (pending_resize != 0) continue;
@@ -189,7 +200,7 @@ long TerminalBackend::read_input(const Machine& machine, std::span<char> buffer)
         s.service_signals(machine);
         // Keys typed meanwhile: Ctrl-C ends the run as at a prompt, the rest wait their turn.
         while (const auto key = s.read_key()) {
-            if (*key == keys::ctrl_c) s.finish(machine, 130);
+            if (*key == keys::ctrl_c) s.finish(machine, 128 + SIGINT, SIGINT);
             if (s.typeahead.size() < typeahead_capacity) s.typeahead.push_back(*key);
         }
         if (pending_resize != 0) continue;
@@ -226,6 +237,10 @@ void TerminalBackend::bell(const Machine& machine) {
 }
 
 void TerminalBackend::exit(const Machine& machine, int status) { state_->finish(machine, status); }
+
+void TerminalBackend::end_by_signal(const Machine& machine, int number) {
+    state_->finish(machine, 128 + number, number);
+}
 
 DateTime TerminalBackend::now() const {
     timespec ts{};

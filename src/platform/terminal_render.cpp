@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <string_view>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/cp437.hpp"
@@ -61,6 +62,11 @@ Look TerminalBackend::State::look_of(const Machine& machine, std::uint8_t attrib
     return monochrome_look(attribute);
 }
 
+bool TerminalBackend::State::shows_blank(const Machine& machine, const Cell& cell) const {
+    return glyph_is_blank(cell.character) &&
+           look_of(machine, cell.attribute) == look_of(machine, blank_attribute);
+}
+
 void TerminalBackend::State::render_notice(int needed_columns, int needed_rows) {
     char text[160];
     std::snprintf(text, sizeof text, "mapconv needs a terminal of at least %dx%d; this one is %dx%d",
@@ -90,10 +96,10 @@ void TerminalBackend::State::render_notice(int needed_columns, int needed_rows) 
     }
 }
 
-void TerminalBackend::State::render_cells(const Machine& machine, int rows, int columns) {
+void TerminalBackend::State::render_cells(const Machine& machine, int top, int rows, int columns) {
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
-            const Cell cell = machine.cell(row, column);
+            const Cell cell = machine.cell(top + row, column);
             const Look look = look_of(machine, cell.attribute);
             attr_t attributes = A_NORMAL;
             if (look.bold) attributes |= A_BOLD;
@@ -118,13 +124,28 @@ void TerminalBackend::State::render_cells(const Machine& machine, int rows, int 
     }
     const CursorState cursor = machine.read_cursor();
     // A PC cursor is hidden by bit 5 of its top scan line, or by leaving the screen.
-    const bool on_screen = cursor.row < rows && cursor.column < columns;
+    const bool on_screen = cursor.row >= top && cursor.row < top + rows && cursor.column < columns;
     const int visibility = (on_screen && (cursor.shape & 0x2000) == 0) ? 1 : 0;
-    if (on_screen) move(cursor.row, cursor.column);
+    if (on_screen) move(cursor.row - top, cursor.column);
     if (visibility != cursor_visibility) {
         curs_set(visibility);
         cursor_visibility = visibility;
     }
+}
+
+// A terminal one row short (80x24, xterm's default) shows rows 1 to 24 while row 0 is
+// blank, which it is on every screen the program draws; otherwise the rows that hold
+// the cursor.
+int TerminalBackend::State::first_shown_row(const Machine& machine, int shown_rows) const {
+    const int rows = machine.rows();
+    if (shown_rows >= rows) return 0;
+    const int columns = machine.read_video_state().columns;
+    bool top_blank = true;
+    for (int column = 0; column < columns && top_blank; ++column) {
+        top_blank = shows_blank(machine, machine.cell(0, column));
+    }
+    if (top_blank || machine.read_cursor().row >= shown_rows) return rows - shown_rows;
+    return 0;
 }
 
 void TerminalBackend::State::render(const Machine& machine) {
@@ -132,16 +153,19 @@ void TerminalBackend::State::render(const Machine& machine) {
     if (pending_resize != 0) apply_resize();
     const int rows = machine.rows();
     const int columns = machine.read_video_state().columns;
+    // One row may go unseen: every screen of the program leaves row 0 blank.
+    const int needed_rows = rows - 1;
     werase(stdscr);
-    too_small = LINES < rows || COLS < columns;
+    too_small = LINES < needed_rows || COLS < columns;
     if (too_small) {
-        render_notice(columns, rows);
+        render_notice(columns, needed_rows);
         if (cursor_visibility != 0) {
             curs_set(0);
             cursor_visibility = 0;
         }
     } else {
-        render_cells(machine, rows, columns);
+        const int shown = std::min(rows, LINES);
+        render_cells(machine, first_shown_row(machine, shown), shown, columns);
     }
     wnoutrefresh(stdscr);
     doupdate();
@@ -154,13 +178,9 @@ void TerminalBackend::State::render(const Machine& machine) {
 std::string TerminalBackend::State::replay(const Machine& machine) const {
     const int rows = machine.rows();
     const int columns = machine.read_video_state().columns;
-    const Look cleared = look_of(machine, blank_attribute);
-    auto plain_blank = [&](const Cell& cell) {
-        return glyph_is_blank(cell.character) && look_of(machine, cell.attribute) == cleared;
-    };
     auto row_end = [&](int row) {
         int end = columns;
-        while (end > 0 && plain_blank(machine.cell(row, end - 1))) --end;
+        while (end > 0 && shows_blank(machine, machine.cell(row, end - 1))) --end;
         return end;
     };
     const CursorState cursor = machine.read_cursor();
@@ -207,13 +227,20 @@ std::string TerminalBackend::State::replay(const Machine& machine) const {
     return out;
 }
 
-void TerminalBackend::State::finish(const Machine& machine, int status) {
+void TerminalBackend::State::finish(const Machine& machine, int status, int signal) {
+    block_job_control_signals();
     if (!ended) {
         render(machine);
         restore();
-        write_all(tty, replay(machine));
+        std::string shown = replay(machine);
+        // A report that starts with its own line break follows the last row directly.
+        if (held_error.starts_with('\n') && shown.ends_with("\r\n")) shown.resize(shown.size() - 2);
+        write_all(tty, shown);
     }
     if (!held_error.empty()) write_all(STDERR_FILENO, held_error);
+    // Keys typed into the run, or the rest of a sequence it did not know, are not the shell's.
+    ::tcflush(tty, TCIFLUSH);
+    if (signal != 0) die_by_signal(signal);
     std::exit(status);
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@ int wake_pipe[2] = {-1, -1};
 namespace {
 
 constexpr std::array<int, 5> caught_signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH};
+sigset_t ignored_by_caller;
 
 extern "C" void on_signal(int number) {
     const int saved_errno = errno;
@@ -34,6 +36,10 @@ extern "C" void on_signal(int number) {
 
 bool install_signal_handlers() {
     if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    wake_pipe[0] = above_standard_descriptors(wake_pipe[0]);
+    wake_pipe[1] = above_standard_descriptors(wake_pipe[1]);
+    if (wake_pipe[0] < 0 || wake_pipe[1] < 0) return false;
+    sigemptyset(&ignored_by_caller);
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
@@ -42,7 +48,10 @@ bool install_signal_handlers() {
     for (int number : caught_signals) {
         // A signal the caller chose to ignore (nohup, a background job) stays ignored.
         struct sigaction previous {};
-        if (::sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        if (::sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+            sigaddset(&ignored_by_caller, number);
+            continue;
+        }
         ::sigaction(number, &action, nullptr);
     }
     // A closed standard output must not kill the run before the terminal is restored.
@@ -54,6 +63,36 @@ void drain_wake_pipe() {
     char bytes[64];
     while (::read(wake_pipe[0], bytes, sizeof bytes) > 0) {
     }
+}
+
+void block_job_control_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int number : {SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH}) sigaddset(&set, number);
+    ::sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void die_by_signal(int number) {
+    if (sigismember(&ignored_by_caller, number) == 1) std::exit(128 + number);
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(number, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, number);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(number);
+    std::exit(128 + number);  // a signal whose default is not to end the process
+}
+
+int above_standard_descriptors(int fd) {
+    if (fd < 0 || fd > STDERR_FILENO) return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int saved_errno = errno;
+    ::close(fd);
+    errno = saved_errno;
+    return moved;
 }
 
 // "Is this descriptor the terminal": a terminal of this process's session. Comparing

@@ -54,10 +54,15 @@ struct TerminalBackend::State {
     ~State();
     void render(const Machine& machine);
     void render_notice(int needed_columns, int needed_rows);
-    void render_cells(const Machine& machine, int rows, int columns);
+    // Terminal rows 0.. show the machine's rows from `top` on.
+    void render_cells(const Machine& machine, int top, int rows, int columns);
+    int first_shown_row(const Machine& machine, int shown_rows) const;
     Look look_of(const Machine& machine, std::uint8_t attribute) const;
+    bool shows_blank(const Machine& machine, const Cell& cell) const;  // as a cleared cell
     int pair_for(short foreground, short background);
-    [[noreturn]] void finish(const Machine& machine, int status);
+    // Renders, restores, replays, then exits with the status, or dies of the signal if
+    // one is given.
+    [[noreturn]] void finish(const Machine& machine, int status, int signal = 0);
     void restore();
     std::string replay(const Machine& machine) const;
 };
