@@ -246,8 +246,6 @@ TEST(BatchCommand, TheProgressBarShowsOnATerminalAndGoes) {
     }
 }
 
-}  // namespace
-
 // Typed at a terminal, each line is answered before the next is typed, not at the end.
 TEST(BatchCommand, LinesTypedAtATerminalAreAnsweredAtOnce) {
     struct Case {
@@ -269,3 +267,5 @@ TEST(BatchCommand, LinesTypedAtATerminalAreAnsweredAtOnce) {
         EXPECT_EQ(s.wait_exit(), 0);
     }
 }
+
+}  // namespace
