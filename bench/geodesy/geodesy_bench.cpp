@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "geodesy/footpoint.hpp"
+#include "geodesy/extended.hpp"
 #include "geodesy/geodesy.hpp"
 
 #ifdef MAPCONV_BENCH_PROJ
@@ -63,7 +63,11 @@ const geodesy::ProjectionConstants& constants() {
 
 // --- the program's geodesy -------------------------------------------------------
 
-void forward_mapconv(benchmark::State& state) {
+// One conversion per iteration through the given single-point function.
+using Forward = void (*)(const geodesy::ProjectionConstants&, float, float, std::int32_t&, float&, float&);
+using Inverse = void (*)(const geodesy::ProjectionConstants&, std::int32_t, float, float, float&, float&);
+
+void time_forward(benchmark::State& state, Forward convert) {
   const auto& pts = points();
   const auto& k = constants();
   std::size_t i = 0;
@@ -71,24 +75,68 @@ void forward_mapconv(benchmark::State& state) {
     const Point& p = pts[i++ % pts.size()];
     std::int32_t zone;
     float northing, easting;
-    geodesy::geographic_to_utm(k, p.latitude, p.longitude, zone, northing, easting);
+    convert(k, p.latitude, p.longitude, zone, northing, easting);
     benchmark::DoNotOptimize(zone);
     benchmark::DoNotOptimize(northing);
     benchmark::DoNotOptimize(easting);
   }
 }
 
-void inverse_mapconv(benchmark::State& state) {
+void time_inverse(benchmark::State& state, Inverse convert) {
   const auto& pts = points();
   const auto& k = constants();
   std::size_t i = 0;
   for (auto _ : state) {
     const Point& p = pts[i++ % pts.size()];
     float latitude, longitude;
-    geodesy::utm_to_geographic(k, p.zone, p.northing, p.easting, latitude, longitude);
+    convert(k, p.zone, p.northing, p.easting, latitude, longitude);
     benchmark::DoNotOptimize(latitude);
     benchmark::DoNotOptimize(longitude);
   }
+}
+
+// The public functions: the fast evaluation, falling back to the extended one.
+void forward_mapconv(benchmark::State& state) { time_forward(state, geodesy::geographic_to_utm); }
+void inverse_mapconv(benchmark::State& state) { time_inverse(state, geodesy::utm_to_geographic); }
+
+// The extended evaluation alone: the definition, and the fallback of the above.
+void forward_extended(benchmark::State& state) { time_forward(state, geodesy::extended::geographic_to_utm); }
+void inverse_extended(benchmark::State& state) { time_inverse(state, geodesy::extended::utm_to_geographic); }
+
+// The span forms over all the points at once, per point.
+void forward_spans(benchmark::State& state) {
+  const auto& pts = points();
+  const auto& k = constants();
+  std::vector<float> lat, lon, northing(pts.size()), easting(pts.size());
+  std::vector<std::int32_t> zone(pts.size());
+  for (const Point& p : pts) {
+    lat.push_back(p.latitude);
+    lon.push_back(p.longitude);
+  }
+  for (auto _ : state) {
+    geodesy::geographic_to_utm(k, lat, lon, zone, northing, easting);
+    benchmark::DoNotOptimize(northing.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * pts.size()));
+}
+
+void inverse_spans(benchmark::State& state) {
+  const auto& pts = points();
+  const auto& k = constants();
+  std::vector<float> northing, easting, lat(pts.size()), lon(pts.size());
+  std::vector<std::int32_t> zone;
+  for (const Point& p : pts) {
+    zone.push_back(p.zone);
+    northing.push_back(p.northing);
+    easting.push_back(p.easting);
+  }
+  for (auto _ : state) {
+    geodesy::utm_to_geographic(k, zone, northing, easting, lat, lon);
+    benchmark::DoNotOptimize(lat.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * pts.size()));
 }
 
 // --- where the time goes -----------------------------------------------------------
@@ -98,6 +146,14 @@ void meridian_arc(benchmark::State& state) {
   const auto& k = constants();
   std::size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(geodesy::meridian_arc(k, pts[i++ % pts.size()].latitude));
+}
+
+void meridian_arc_extended(benchmark::State& state) {
+  const auto& pts = points();
+  const auto& k = constants();
+  std::size_t i = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(geodesy::extended::meridian_arc(k, pts[i++ % pts.size()].latitude));
 }
 
 // The four sines of one arc, in extended precision as the arc takes them, and in
@@ -157,7 +213,7 @@ void footpoint_search(benchmark::State& state) {
   const auto& pts = points();
   const auto& k = constants();
   std::size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(geodesy::footpoint_latitude(k, pts[i++ % pts.size()].northing));
+  for (auto _ : state) benchmark::DoNotOptimize(geodesy::extended::footpoint_latitude(k, pts[i++ % pts.size()].northing));
 }
 
 // Arcs one footpoint takes: three, plus one per whole degree the descent steps down.
@@ -317,19 +373,23 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
   void print_summary() const {
     std::printf("\nper conversion, %d points:\n", point_count);
+    ratio("forward  extended / fast        ", "forward_extended", "forward_mapconv");
+    ratio("inverse  extended / fast        ", "inverse_extended", "inverse_mapconv");
+    ratio("forward  extended / PROJ        ", "forward_extended", "forward_proj");
+    ratio("inverse  extended / PROJ        ", "inverse_extended", "inverse_proj");
     ratio("forward  mapconv / PROJ         ", "forward_mapconv", "forward_proj");
     ratio("forward  mapconv / GeographicLib", "forward_mapconv", "forward_geographiclib");
     ratio("inverse  mapconv / PROJ         ", "inverse_mapconv", "inverse_proj");
     ratio("inverse  mapconv / GeographicLib", "inverse_mapconv", "inverse_geographiclib");
     std::printf("where the time goes:\n");
     ratio("forward: its one meridian arc   ", "meridian_arc", "forward_mapconv");
-    ratio("arc: its four extended sines    ", "arc_sines_extended", "meridian_arc");
+    ratio("arc: its four extended sines    ", "arc_sines_extended", "meridian_arc_extended");
     ratio("extended / double sines         ", "arc_sines_extended", "arc_sines_double");
-    ratio("forward: the power function, p^4", "power_function", "forward_mapconv");
+    ratio("forward: the power function, p^4", "power_function", "forward_extended");
     ratio("p^4: power function / multiplied", "power_function", "power_by_multiplication");
-    ratio("inverse: the power function, x^3", "power_function_cube", "inverse_mapconv");
-    ratio("inverse: the footpoint search   ", "footpoint_search", "inverse_mapconv");
-    ratio("footpoint / one meridian arc    ", "footpoint_search", "meridian_arc");
+    ratio("inverse: the power function, x^3", "power_function_cube", "inverse_extended");
+    ratio("inverse: the footpoint search   ", "footpoint_search", "inverse_extended");
+    ratio("footpoint / one meridian arc    ", "footpoint_search", "meridian_arc_extended");
     std::printf("  arcs per footpoint (counted)      %.3f\n", arcs_per_footpoint());
   }
 
@@ -357,7 +417,12 @@ int main(int argc, char** argv) {
   };
   add("forward_mapconv", forward_mapconv);
   add("inverse_mapconv", inverse_mapconv);
+  add("forward_extended", forward_extended);
+  add("inverse_extended", inverse_extended);
+  add("forward_spans", forward_spans);
+  add("inverse_spans", inverse_spans);
   add("meridian_arc", meridian_arc);
+  add("meridian_arc_extended", meridian_arc_extended);
   add("arc_sines_extended", arc_sines_extended);
   add("arc_sines_double", arc_sines_double);
   add("power_function", power_function);

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <stdexcept>
 
+#include "geodesy/fast.hpp"
 #include "geodesy/geodesy.hpp"
 
 namespace geodesy {
@@ -22,8 +23,9 @@ void geographic_to_utm(const ProjectionConstants& k, std::span<const float> lati
                        std::span<float> northings, std::span<float> eastings) {
   require_same_length(latitudes.size(),
                       {longitudes.size(), zones.size(), northings.size(), eastings.size()});
+  const bool standard = fast::is_standard(k);
   for (std::size_t i = 0; i < latitudes.size(); ++i) {
-    geographic_to_utm(k, latitudes[i], longitudes[i], zones[i], northings[i], eastings[i]);
+    fast::forward_point(k, standard, latitudes[i], longitudes[i], zones[i], northings[i], eastings[i]);
   }
 }
 
@@ -32,8 +34,9 @@ void utm_to_geographic(const ProjectionConstants& k, std::span<const std::int32_
                        std::span<float> latitudes, std::span<float> longitudes) {
   require_same_length(zones.size(),
                       {northings.size(), eastings.size(), latitudes.size(), longitudes.size()});
+  const bool standard = fast::is_standard(k);
   for (std::size_t i = 0; i < zones.size(); ++i) {
-    utm_to_geographic(k, zones[i], northings[i], eastings[i], latitudes[i], longitudes[i]);
+    fast::inverse_point(k, standard, zones[i], northings[i], eastings[i], latitudes[i], longitudes[i]);
   }
 }
 
