@@ -441,7 +441,7 @@ TEST(ConversionScreen, APipeWithNoMoreRepliesYetShowsTheScreenWhileItWaits) {
     // Waiting inside a reply, with less than a read's worth of bytes come so far: the
     // screen is drawn before the wait, though the replies came too fast for a render.
     EXPECT_TRUE(s.wait_until([&] {
-        return table_row(s, 5) == "  18     5038400    460935         45   30.0N            75    30.0W" &&
+        return table_row(s, 5) == north_of_ottawa &&
                s.text_at(at(s, 23, 5), 23) == "Enter longitude W (deg)";
     })) << s.screen_dump();
     EXPECT_TRUE(s.wait_for_input_wait());
