@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "geodesy/footpoint.hpp"
+#include "geodesy/extended.hpp"
 #include "geodesy/geodesy.hpp"
 
 #ifdef MAPCONV_BENCH_PROJ
@@ -157,7 +157,7 @@ void footpoint_search(benchmark::State& state) {
   const auto& pts = points();
   const auto& k = constants();
   std::size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(geodesy::footpoint_latitude(k, pts[i++ % pts.size()].northing));
+  for (auto _ : state) benchmark::DoNotOptimize(geodesy::extended::footpoint_latitude(k, pts[i++ % pts.size()].northing));
 }
 
 // Arcs one footpoint takes: three, plus one per whole degree the descent steps down.

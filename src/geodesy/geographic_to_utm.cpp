@@ -6,9 +6,10 @@
 #include <limits>
 
 #include "geodesy/arithmetic.hpp"
+#include "geodesy/extended.hpp"
 #include "geodesy/geodesy.hpp"
 
-namespace geodesy {
+namespace geodesy::extended {
 
 void geographic_to_utm(const ProjectionConstants& k, float latitude, float longitude,
                        std::int32_t& zone, float& northing, float& easting) {
@@ -43,7 +44,7 @@ void geographic_to_utm(const ProjectionConstants& k, float latitude, float longi
   const Stored c4 = store(ext(c2) * c2);
   const Stored nu = store(ext(k.semi_major_axis) /
                           std::sqrt(ext(k.one) - ext(k.eccentricity_squared) * s2));
-  const Stored m{meridian_arc(k, phi)};
+  const Stored m{extended::meridian_arc(k, phi)};
 
   // Northing. The p^2 term uses the stored (sin 1")^2, not sin 1" squared; P4
   // stays extended into its step.
@@ -64,4 +65,4 @@ void geographic_to_utm(const ProjectionConstants& k, float latitude, float longi
                   500000);
 }
 
-}  // namespace geodesy
+}  // namespace geodesy::extended

@@ -7,10 +7,10 @@
 #include <limits>
 
 #include "geodesy/arithmetic.hpp"
-#include "geodesy/footpoint.hpp"
+#include "geodesy/extended.hpp"
 #include "geodesy/geodesy.hpp"
 
-namespace geodesy {
+namespace geodesy::extended {
 namespace {
 
 // From 2^24 on a 32-bit float no longer holds every whole degree: g - 1 can equal g
@@ -30,22 +30,22 @@ float footpoint_latitude(const ProjectionConstants& k, float northing) {
   const std::int32_t k_degrees = truncate_to_int32(estimate);
   Stored g = store(static_cast<Extended>(k_degrees));
   g = store(ext(g) - 1);
-  Stored m{meridian_arc(k, g)};
+  Stored m{extended::meridian_arc(k, g)};
   while (n < m) {
     if (g <= -whole_degrees_end) return none;
     g = store(ext(g) - 1);
-    m = Stored{meridian_arc(k, g)};
+    m = Stored{extended::meridian_arc(k, g)};
   }
   const Stored phi0 = g;
   const Stored m0 = m;
 
   const Stored g1 = store(ext(phi0) + 1);
-  const Stored m1{meridian_arc(k, g1)};
+  const Stored m1{extended::meridian_arc(k, g1)};
   const Stored dm = store(ext(m1) - m0);
   if (!(dm > 0)) return none;
   // Two steps with the same Dm; no further iteration.
   const Stored phi_a = store((ext(n) - m0) / dm + phi0);
-  const Stored m_a{meridian_arc(k, phi_a)};
+  const Stored m_a{extended::meridian_arc(k, phi_a)};
   const Stored phi_f = store((ext(n) - m_a) / dm + phi_a);
   return phi_f;
 }
@@ -90,4 +90,4 @@ void utm_to_geographic(const ProjectionConstants& k, std::int32_t zone, float no
   longitude = store(ext(lambda0) - d_lambda);
 }
 
-}  // namespace geodesy
+}  // namespace geodesy::extended

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "geodesy/extended.hpp"
+#include "geodesy/fast.hpp"
 #include "geodesy/geodesy.hpp"
 #include "geodesy/lane_group-inl.h"
 #include "geodesy/vector_batch.hpp"
@@ -221,7 +223,7 @@ void forward_vector(const ProjectionConstants& k, const float* latitudes, const 
     for (std::size_t j = 0; j < valid; ++j) {
       const std::size_t i = at + j;
       if (!lanes::lane(decided, j))
-        geographic_to_utm(k, latitudes[i], longitudes[i], zones[i], northings[i], eastings[i]);
+        extended::geographic_to_utm(k, latitudes[i], longitudes[i], zones[i], northings[i], eastings[i]);
     }
   };
   std::size_t i = 0;
@@ -252,16 +254,18 @@ void forward(const ProjectionConstants& k, const float* latitudes, const float* 
 #if MAPCONV_VECTOR_FORM
   forward_vector(k, latitudes, longitudes, zones, northings, eastings, count);
 #else
+  const bool standard = fast::is_standard(k);
   for (std::size_t i = 0; i < count; ++i) {
-    geographic_to_utm(k, latitudes[i], longitudes[i], zones[i], northings[i], eastings[i]);
+    fast::forward_point(k, standard, latitudes[i], longitudes[i], zones[i], northings[i], eastings[i]);
   }
 #endif
 }
 
 void inverse(const ProjectionConstants& k, const std::int32_t* zones, const float* northings,
              const float* eastings, float* latitudes, float* longitudes, std::size_t count) {
+  const bool standard = fast::is_standard(k);
   for (std::size_t i = 0; i < count; ++i) {
-    utm_to_geographic(k, zones[i], northings[i], eastings[i], latitudes[i], longitudes[i]);
+    fast::inverse_point(k, standard, zones[i], northings[i], eastings[i], latitudes[i], longitudes[i]);
   }
 }
 

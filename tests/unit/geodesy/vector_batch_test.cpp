@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bits.hpp"
+#include "geodesy/extended.hpp"
 #include "geodesy/geodesy.hpp"
 #include "geodesy/vector_batch.hpp"
 #include "tabulated.hpp"
@@ -30,12 +31,12 @@ const geodesy::ProjectionConstants& constants() {
 // The definition every form must reproduce.
 void reference_forward(float latitude, float longitude, std::int32_t& zone, float& northing,
                        float& easting) {
-  geodesy::geographic_to_utm(constants(), latitude, longitude, zone, northing, easting);
+  geodesy::extended::geographic_to_utm(constants(), latitude, longitude, zone, northing, easting);
 }
 
 void reference_inverse(std::int32_t zone, float northing, float easting, float& latitude,
                        float& longitude) {
-  geodesy::utm_to_geographic(constants(), zone, northing, easting, latitude, longitude);
+  geodesy::extended::utm_to_geographic(constants(), zone, northing, easting, latitude, longitude);
 }
 
 struct Geographic {
