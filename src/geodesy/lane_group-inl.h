@@ -110,6 +110,25 @@ HWY_INLINE Real<G> fma(const Real<G>& a, const Real<G>& b, double c) {
 }
 
 template <int G>
+HWY_INLINE Real<G> fma(double a, const Real<G>& b, double c) {
+  return fma(broadcast<G>(a), b, broadcast<G>(c));
+}
+
+template <int G>
+HWY_INLINE Real<G> operator-(const Real<G>& a) {
+  return each<G>([&](std::size_t g) { return hn::Neg(a.v[g]); });
+}
+template <int G>
+HWY_INLINE Real<G> min(const Real<G>& a, double b) {
+  const V c = hn::Set(D(), b);
+  return each<G>([&](std::size_t g) { return hn::Min(a.v[g], c); });
+}
+template <int G>
+HWY_INLINE Real<G> max(const Real<G>& a, double b) {
+  const V c = hn::Set(D(), b);
+  return each<G>([&](std::size_t g) { return hn::Max(a.v[g], c); });
+}
+template <int G>
 HWY_INLINE Real<G> abs(const Real<G>& a) {
   return each<G>([&](std::size_t g) { return hn::Abs(a.v[g]); });
 }
@@ -131,6 +150,27 @@ HWY_INLINE Real<G> select(const Bool<G>& m, const Real<G>& yes, const Real<G>& n
   return each<G>([&](std::size_t g) { return hn::IfThenElse(m.m[g], yes.v[g], no.v[g]); });
 }
 
+template <int G>
+HWY_INLINE Real<G> select(const Bool<G>& m, const Real<G>& yes, double no) {
+  return select(m, yes, broadcast<G>(no));
+}
+template <int G>
+HWY_INLINE Real<G> select(const Bool<G>& m, double yes, const Real<G>& no) {
+  return select(m, broadcast<G>(yes), no);
+}
+template <int G>
+HWY_INLINE Real<G> select(const Bool<G>& m, double yes, double no) {
+  return select(m, broadcast<G>(yes), broadcast<G>(no));
+}
+
+// 2^floor(log2 |a|) for finite a != 0 (the exponent alone); 0 for 0, inf for inf and NaN.
+template <int G>
+HWY_INLINE Real<G> exponent_of(const Real<G>& a) {
+  const hn::RebindToUnsigned<D> du;
+  const auto mask = hn::Set(du, 0x7FF0000000000000ull);
+  return each<G>([&](std::size_t g) { return hn::BitCast(D(), hn::And(hn::BitCast(du, a.v[g]), mask)); });
+}
+
 #define MAPCONV_LANES_COMPARE(op, fn)                                                          \
   template <int G>                                                                            \
   HWY_INLINE Bool<G> operator op(const Real<G>& a, const Real<G>& b) {                       \
@@ -144,6 +184,7 @@ HWY_INLINE Real<G> select(const Bool<G>& m, const Real<G>& yes, const Real<G>& n
 MAPCONV_LANES_COMPARE(<, Lt)
 MAPCONV_LANES_COMPARE(<=, Le)
 MAPCONV_LANES_COMPARE(>, Gt)
+MAPCONV_LANES_COMPARE(>=, Ge)
 MAPCONV_LANES_COMPARE(==, Eq)
 MAPCONV_LANES_COMPARE(!=, Ne)
 #undef MAPCONV_LANES_COMPARE
@@ -157,10 +198,20 @@ HWY_INLINE Bool<G> operator|(const Bool<G>& a, const Bool<G>& b) {
   return each_bool<G>([&](std::size_t g) { return hn::Or(a.m[g], b.m[g]); });
 }
 template <int G>
+HWY_INLINE Bool<G> operator!(const Bool<G>& a) {
+  return each_bool<G>([&](std::size_t g) { return hn::Not(a.m[g]); });
+}
+template <int G>
 HWY_INLINE Bool<G>& operator&=(Bool<G>& a, const Bool<G>& b) {
   return a = a & b;
 }
 
+template <int G>
+HWY_INLINE bool any(const Bool<G>& a) {
+  M m = a.m[0];
+  for (int g = 1; g < G; ++g) m = hn::Or(m, a.m[g]);
+  return !hn::AllFalse(D(), m);
+}
 template <int G>
 HWY_INLINE bool all(const Bool<G>& a) {
   M m = a.m[0];
@@ -197,6 +248,21 @@ HWY_INLINE void store_int32(const Real<G>& a, std::int32_t* p) {
   for (int g = 0; g < G; ++g) hn::StoreU(hn::DemoteTo(DI(), a.v[g]), DI(), p + g * n);
 }
 
+// table[index] for whole-number indices that lie inside the table.
+template <int G>
+HWY_INLINE Real<G> gather(const float* table, const Real<G>& index) {
+  return each<G>([&](std::size_t g) {
+    return hn::PromoteTo(D(), hn::GatherIndex(DF(), table, hn::DemoteTo(DI(), index.v[g])));
+  });
+}
+template <int G>
+HWY_INLINE Real<G> gather(const double* table, const Real<G>& index) {
+  const hn::Rebind<std::int64_t, D> d64;
+  return each<G>([&](std::size_t g) {
+    return hn::GatherIndex(D(), table, hn::PromoteTo(d64, hn::DemoteTo(DI(), index.v[g])));
+  });
+}
+
 // Round to nearest 32-bit float, ties to even, and back: float(a) in double.
 template <int G>
 HWY_INLINE Float<G> to_float(const Real<G>& a) {
@@ -207,17 +273,6 @@ HWY_INLINE Float<G> to_float(const Real<G>& a) {
 template <int G>
 HWY_INLINE Real<G> to_double(const Float<G>& f) {
   return each<G>([&](std::size_t g) { return hn::PromoteTo(D(), f.v[g]); });
-}
-
-// The float below |f| (toward zero), in double; 0 for f == 0, which has none.
-template <int G>
-HWY_INLINE Real<G> float_below_magnitude(const Float<G>& f) {
-  const hn::RebindToSigned<DF> di;
-  return each<G>([&](std::size_t g) {
-    const auto magnitude = hn::BitCast(di, hn::Abs(f.v[g]));
-    const auto below = hn::Max(hn::Sub(magnitude, hn::Set(di, 1)), hn::Zero(di));
-    return hn::PromoteTo(D(), hn::BitCast(DF(), below));
-  });
 }
 
 }  // namespace lanes
