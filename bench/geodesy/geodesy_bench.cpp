@@ -13,6 +13,9 @@
 
 #include "geodesy/extended.hpp"
 #include "geodesy/geodesy.hpp"
+#include "geodesy/vector_batch.hpp"
+
+#include <hwy/targets.h>
 
 #ifdef MAPCONV_BENCH_PROJ
 #include <proj.h>
@@ -89,6 +92,50 @@ void inverse_mapconv(benchmark::State& state) {
     benchmark::DoNotOptimize(latitude);
     benchmark::DoNotOptimize(longitude);
   }
+}
+
+// --- the span forms, one per Highway target this processor runs ---------------------
+// Each iteration converts all the points; the summary gives the time per conversion.
+
+bool is_span_form(const std::string& name) { return name.rfind("spans_", 0) == 0; }
+
+void forward_spans(benchmark::State& state, std::int64_t target) {
+  const auto& pts = points();
+  const auto& k = constants();
+  std::vector<float> latitudes, longitudes;
+  for (const Point& p : pts) {
+    latitudes.push_back(p.latitude);
+    longitudes.push_back(p.longitude);
+  }
+  std::vector<std::int32_t> zones(pts.size());
+  std::vector<float> northings(pts.size()), eastings(pts.size());
+  hwy::SetSupportedTargetsForTest(target);
+  for (auto _ : state) {
+    geodesy::geographic_to_utm(k, latitudes, longitudes, zones, northings, eastings);
+    benchmark::ClobberMemory();
+  }
+  hwy::SetSupportedTargetsForTest(0);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pts.size()));
+}
+
+void inverse_spans(benchmark::State& state, std::int64_t target) {
+  const auto& pts = points();
+  const auto& k = constants();
+  std::vector<std::int32_t> zones;
+  std::vector<float> northings, eastings;
+  for (const Point& p : pts) {
+    zones.push_back(p.zone);
+    northings.push_back(p.northing);
+    eastings.push_back(p.easting);
+  }
+  std::vector<float> latitudes(pts.size()), longitudes(pts.size());
+  hwy::SetSupportedTargetsForTest(target);
+  for (auto _ : state) {
+    geodesy::utm_to_geographic(k, zones, northings, eastings, latitudes, longitudes);
+    benchmark::ClobberMemory();
+  }
+  hwy::SetSupportedTargetsForTest(0);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pts.size()));
 }
 
 // --- where the time goes -----------------------------------------------------------
@@ -308,9 +355,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
       const std::string name = run.run_name.str();
-      if (run.run_type == Run::RT_Iteration) ns_.emplace(name, run.GetAdjustedRealTime());
+      const double per = is_span_form(name) ? point_count : 1;
+      if (run.run_type == Run::RT_Iteration) ns_.emplace(name, run.GetAdjustedRealTime() / per);
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        ns_[name] = run.GetAdjustedRealTime();
+        ns_[name] = run.GetAdjustedRealTime() / per;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -321,6 +369,14 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ratio("forward  mapconv / GeographicLib", "forward_mapconv", "forward_geographiclib");
     ratio("inverse  mapconv / PROJ         ", "inverse_mapconv", "inverse_proj");
     ratio("inverse  mapconv / GeographicLib", "inverse_mapconv", "inverse_geographiclib");
+    for (std::int64_t target : geodesy::vector_targets()) {
+      const std::string form = hwy::TargetName(target);
+      const std::string forward = "spans_forward_" + form, inverse = "spans_inverse_" + form;
+      ratio(("forward  spans " + form + " / PROJ").c_str(), forward, "forward_proj");
+      ratio(("forward  spans " + form + " / one by one").c_str(), forward, "forward_mapconv");
+      ratio(("inverse  spans " + form + " / PROJ").c_str(), inverse, "inverse_proj");
+      ratio(("inverse  spans " + form + " / one by one").c_str(), inverse, "inverse_mapconv");
+    }
     std::printf("where the time goes:\n");
     ratio("forward: its one meridian arc   ", "meridian_arc", "forward_mapconv");
     ratio("arc: its four extended sines    ", "arc_sines_extended", "meridian_arc");
@@ -340,7 +396,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       std::printf("  %s  skipped (not run)\n", label);
       return;
     }
-    std::printf("  %s  %8.1f ns / %8.1f ns = %6.2f\n", label, a->second, b->second, a->second / b->second);
+    std::printf("  %-36s  %8.1f ns / %8.1f ns = %6.2f\n", label, a->second, b->second, a->second / b->second);
   }
 
   std::map<std::string, double> ns_;
@@ -364,6 +420,13 @@ int main(int argc, char** argv) {
   add("power_function_cube", power_function_cube);
   add("power_by_multiplication", power_by_multiplication);
   add("footpoint_search", footpoint_search);
+  for (std::int64_t target : geodesy::vector_targets()) {
+    const std::string form = hwy::TargetName(target);
+    benchmark::RegisterBenchmark(("spans_forward_" + form).c_str(), forward_spans, target)
+        ->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark(("spans_inverse_" + form).c_str(), inverse_spans, target)
+        ->Unit(benchmark::kNanosecond);
+  }
 #ifdef MAPCONV_BENCH_PROJ
   add("forward_proj", forward_proj);
   add("inverse_proj", inverse_proj);
