@@ -372,6 +372,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     for (std::int64_t target : geodesy::vector_targets()) {
       const std::string form = hwy::TargetName(target);
       const std::string forward = "spans_forward_" + form, inverse = "spans_inverse_" + form;
+      time(("forward  spans " + form).c_str(), forward);
+      time(("inverse  spans " + form).c_str(), inverse);
       ratio(("forward  spans " + form + " / PROJ").c_str(), forward, "forward_proj");
       ratio(("forward  spans " + form + " / one by one").c_str(), forward, "forward_mapconv");
       ratio(("inverse  spans " + form + " / PROJ").c_str(), inverse, "inverse_proj");
@@ -390,6 +392,11 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  void time(const char* label, const std::string& name) const {
+    const auto a = ns_.find(name);
+    if (a != ns_.end()) std::printf("  %-36s  %8.1f ns\n", label, a->second);
+  }
+
   void ratio(const char* label, const std::string& top, const std::string& bottom) const {
     const auto a = ns_.find(top), b = ns_.find(bottom);
     if (a == ns_.end() || b == ns_.end()) {

@@ -243,17 +243,29 @@ HWY_INLINE Real<G> footpoint(Decided<G>& t, const fast::ArcTable& table, const R
   const Real<G> e_b = select(e_exact, 0.0, select(near_zero, 1.0, u * (abs(e_q) + abs(e_y))));
   const Real<G> k = t.truncate(e_y, e_b);
 
+  // The first two steps of the search are taken at once, from table entries gathered
+  // together; a search seldom goes further within the domain, and then it goes on a
+  // degree at a time as in the scalar loop.
   constexpr double lowest = fast::ArcTable::lowest;
-  Real<G> g = max(min(k - 1.0, fast::ArcTable::highest - 1), lowest);
-  for (;;) {
-    const Bool<G> down = (g > lowest) & (n < lanes::gather(table.arc, g - lowest));
-    if (!lanes::any(down)) break;
-    g = g - select(down, 1.0, 0.0);
+  const Real<G> g0 = max(min(k - 1.0, fast::ArcTable::highest - 1), lowest);
+  const Real<G> i0 = g0 - lowest, i1 = max(i0 - 1.0, 0.0);
+  const Real<G> arc0 = lanes::gather(table.arc, i0), arc1 = lanes::gather(table.arc, i1);
+  const Real<G> inv0 = lanes::gather(table.inv_dm, i0), inv1 = lanes::gather(table.inv_dm, i1);
+  const Bool<G> down0 = (g0 > lowest) & (n < arc0);
+  Bool<G> down = down0 & (g0 - 1.0 > lowest) & (n < arc1);
+  Real<G> g = g0 - select(down0, 1.0, 0.0) - select(down, 1.0, 0.0);
+  Real<G> m0 = select(down0, arc1, arc0), inv_dm = select(down0, inv1, inv0);
+  if (lanes::any(down)) {
+    for (;;) {
+      down &= (g > lowest) & (n < lanes::gather(table.arc, g - lowest));
+      if (!lanes::any(down)) break;
+      g = g - select(down, 1.0, 0.0);
+    }
+    m0 = lanes::gather(table.arc, g - lowest);
+    inv_dm = lanes::gather(table.inv_dm, g - lowest);
   }
   t.require(g > lowest);
-  const Real<G> i = g - lowest;
-  const Real<G> phi0 = g, m0 = lanes::gather(table.arc, i);
-  const Real<G> inv_dm = lanes::gather(table.inv_dm, i);
+  const Real<G> phi0 = g;
 
   const Real<G> a_d = n - m0;
   const Real<G> a_y = fma(a_d, inv_dm, phi0);

@@ -36,20 +36,24 @@ namespace hn = hwy::HWY_NAMESPACE;
 #endif
 
 #if MAPCONV_VECTOR_FORM
-// Vectors a group: two independent chains in flight hide much of one chain's latency.
-#ifndef MAPCONV_GROUPS
-#define MAPCONV_GROUPS 2
+// Vectors a group: independent chains in flight hide much of one chain's latency.
+// Measured on AVX2 (Zen 3, GCC 12): forward 1, 2, 3 groups 26.4, 26.1, 25.4 ns a point,
+// inverse 43.0, 38.0, 35.0 ns, and 4 groups spill too much (31, 49 ns).
+#ifndef MAPCONV_FORWARD_GROUPS
+#define MAPCONV_FORWARD_GROUPS 2
 #endif
-constexpr int groups = MAPCONV_GROUPS;
-using R = lanes::Real<groups>;
-using B = lanes::Bool<groups>;
+#ifndef MAPCONV_INVERSE_GROUPS
+#define MAPCONV_INVERSE_GROUPS 3
+#endif
+constexpr int forward_groups = MAPCONV_FORWARD_GROUPS;
+constexpr int inverse_groups = MAPCONV_INVERSE_GROUPS;
 
 // Runs group(at, rows) over the spans a whole group at a time and the rest through a
 // padded copy, then redo(i) for every row whose lane was not decided.
-template <class Group, class Redo>
+template <int G, class Group, class Redo>
 void over_groups(std::size_t count, Group group, Redo redo) {
-  const std::size_t n = groups * hn::Lanes(lanes::D());
-  const auto finish = [&](const B& decided, std::size_t at, std::size_t valid) {
+  const std::size_t n = G * hn::Lanes(lanes::D());
+  const auto finish = [&](const lanes::Bool<G>& decided, std::size_t at, std::size_t valid) {
     if (lanes::all(decided)) return;
     for (std::size_t j = 0; j < valid; ++j) {
       if (!lanes::lane(decided, j)) redo(at + j);
@@ -74,15 +78,15 @@ struct Padded {
   }
 };
 
-constexpr std::size_t max_width = groups * hn::MaxLanes(lanes::D());
-
 void forward_vector(const ProjectionConstants& k, const float* latitudes, const float* longitudes,
                     std::int32_t* zones, float* northings, float* eastings, std::size_t count) {
-  const std::size_t n = groups * hn::Lanes(lanes::D());
+  constexpr int G = forward_groups;
+  constexpr std::size_t max_width = G * hn::MaxLanes(lanes::D());
+  const std::size_t n = G * hn::Lanes(lanes::D());
   const auto kernel = [&](const float* lat, const float* lon, std::int32_t* zone, float* northing,
                           float* easting) {
-    fast_lanes::Decided<groups> t{lanes::broadcast<groups>(0.0) == 0.0};
-    const fast_lanes::Grid<groups> g = fast_lanes::forward(t, lanes::load<groups>(lat), lanes::load<groups>(lon));
+    fast_lanes::Decided<G> t{lanes::broadcast<G>(0.0) == 0.0};
+    const fast_lanes::Grid<G> g = fast_lanes::forward(t, lanes::load<G>(lat), lanes::load<G>(lon));
     lanes::store_int32(g.zone, zone);
     lanes::store(lanes::to_float(g.northing), northing);
     lanes::store(lanes::to_float(g.easting), easting);
@@ -93,26 +97,28 @@ void forward_vector(const ProjectionConstants& k, const float* latitudes, const 
     const Padded<float, max_width> lat(latitudes + at, rows, n), lon(longitudes + at, rows, n);
     Padded<std::int32_t, max_width> zone;
     Padded<float, max_width> northing, easting;
-    const B decided = kernel(lat.data, lon.data, zone.data, northing.data, easting.data);
+    const lanes::Bool<G> decided = kernel(lat.data, lon.data, zone.data, northing.data, easting.data);
     zone.copy_to(zones + at, rows);
     northing.copy_to(northings + at, rows);
     easting.copy_to(eastings + at, rows);
     return decided;
   };
-  over_groups(count, group, [&](std::size_t i) {
+  over_groups<G>(count, group, [&](std::size_t i) {
     extended::geographic_to_utm(k, latitudes[i], longitudes[i], zones[i], northings[i], eastings[i]);
   });
 }
 
 void inverse_vector(const ProjectionConstants& k, const std::int32_t* zones, const float* northings,
                     const float* eastings, float* latitudes, float* longitudes, std::size_t count) {
-  const std::size_t n = groups * hn::Lanes(lanes::D());
+  constexpr int G = inverse_groups;
+  constexpr std::size_t max_width = G * hn::MaxLanes(lanes::D());
+  const std::size_t n = G * hn::Lanes(lanes::D());
   const fast::ArcTable& table = fast::arc_table();
   const auto kernel = [&](const std::int32_t* zone, const float* northing, const float* easting,
                           float* latitude, float* longitude) {
-    fast_lanes::Decided<groups> t{lanes::broadcast<groups>(0.0) == 0.0};
-    const fast_lanes::Geographic<groups> g = fast_lanes::inverse(
-        t, table, lanes::load<groups>(zone), lanes::load<groups>(northing), lanes::load<groups>(easting));
+    fast_lanes::Decided<G> t{lanes::broadcast<G>(0.0) == 0.0};
+    const fast_lanes::Geographic<G> g = fast_lanes::inverse(
+        t, table, lanes::load<G>(zone), lanes::load<G>(northing), lanes::load<G>(easting));
     lanes::store(lanes::to_float(g.latitude), latitude);
     lanes::store(lanes::to_float(g.longitude), longitude);
     return t.ok;
@@ -122,12 +128,12 @@ void inverse_vector(const ProjectionConstants& k, const std::int32_t* zones, con
     const Padded<std::int32_t, max_width> zone(zones + at, rows, n);
     const Padded<float, max_width> northing(northings + at, rows, n), easting(eastings + at, rows, n);
     Padded<float, max_width> latitude, longitude;
-    const B decided = kernel(zone.data, northing.data, easting.data, latitude.data, longitude.data);
+    const lanes::Bool<G> decided = kernel(zone.data, northing.data, easting.data, latitude.data, longitude.data);
     latitude.copy_to(latitudes + at, rows);
     longitude.copy_to(longitudes + at, rows);
     return decided;
   };
-  over_groups(count, group, [&](std::size_t i) {
+  over_groups<G>(count, group, [&](std::size_t i) {
     extended::utm_to_geographic(k, zones[i], northings[i], eastings[i], latitudes[i], longitudes[i]);
   });
 }
