@@ -2,11 +2,13 @@
 #include <cstdio>
 #include <string>
 
+#include "command_line.hpp"
 #include "platform/machine.hpp"
 #include "platform/terminal.hpp"
 #include "screens/menu.hpp"
 
-int main() {
+int main(int argc, char** argv) {
+    if (const auto status = handle_command_line(argc, argv)) return *status;
     std::string reason;
     auto terminal = platform::TerminalBackend::open(reason);
     if (!terminal) {

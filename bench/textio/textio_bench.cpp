@@ -8,7 +8,7 @@
 
 #include "platform/headless.hpp"
 #include "platform/machine.hpp"
-#include "textio/reader.hpp"
+#include "textio/machine_reader.hpp"
 #include "textio/row_format.hpp"
 
 namespace {
@@ -45,7 +45,7 @@ constexpr int rounds_per_file = 2000;
 struct Session {
     platform::HeadlessBackend backend;
     platform::Machine machine{backend};
-    textio::Reader reader{machine};
+    textio::MachineReader reader{machine};
 };
 
 void read_mixed_replies(benchmark::State& state) {

@@ -45,6 +45,10 @@ public:
     // the terminal exits the process; the headless backend throws platform::Exited.
     [[noreturn]] virtual void exit(const Machine& machine, int status) = 0;
 
+    // Ends the run as the signal does (Ctrl-C is SIGINT): the world put back in order, then
+    // the caller sees a death by that signal. The headless backend records 128 + number.
+    [[noreturn]] virtual void end_by_signal(const Machine& machine, int number) = 0;
+
     virtual DateTime now() const = 0;
 
     // The process environment as "NAME=value" entries, in order.

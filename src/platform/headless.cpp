@@ -39,6 +39,8 @@ void HeadlessBackend::exit(const Machine&, int status) {
     throw Exited{status};
 }
 
+void HeadlessBackend::end_by_signal(const Machine& machine, int number) { exit(machine, 128 + number); }
+
 void HeadlessBackend::print_screen(const Machine&, std::string_view text) {
     printed_screens_.emplace_back(text);
 }

@@ -47,6 +47,7 @@ public:
     void write_error(std::string_view bytes) override { error_output_.append(bytes); }
     void bell(const Machine&) override { ++bells_; }
     [[noreturn]] void exit(const Machine& machine, int status) override;
+    [[noreturn]] void end_by_signal(const Machine& machine, int number) override;
     DateTime now() const override { return clock_; }
     const std::vector<std::string>& environment() const override { return environment_; }
     void print_screen(const Machine& machine, std::string_view text) override;

@@ -1,6 +1,7 @@
 #include "platform/machine.hpp"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -150,23 +151,23 @@ int Machine::rows() const { return rows_; }
 
 std::uint16_t Machine::wait_keystroke() {
     const std::uint16_t key = backend_.wait_keystroke(*this);
-    if (key == keys::ctrl_c) exit(130);
+    if (key == keys::ctrl_c) {
+        backend_.end_by_signal(*this, SIGINT);
+        std::abort();  // does not come back
+    }
     return key;
 }
 
 // ---- DOS ----
 
 void Machine::teletype_line_feed() {
-    const int last_row = rows_ - 1;
-    if (cursor_.row < last_row) {
+    // The bottom row is as far as the console goes: a PC console scrolled the screen up
+    // here, pushing the box and the table of the screen it was typed into out of place.
+    if (cursor_.row < rows_ - 1) {
         ++cursor_.row;
-        return;
+    } else {
+        cursor_.column = 0;
     }
-    // The new bottom line takes the attribute under the cursor, as the BIOS teletype does.
-    const std::uint8_t fill = cell(cursor_.row, cursor_.column).attribute;
-    scroll_up(1, fill, 0, 0, static_cast<std::uint8_t>(last_row),
-              static_cast<std::uint8_t>(video_.columns - 1));
-    ++teletype_scrolls_;
 }
 
 void Machine::console_output(std::uint8_t byte) {
@@ -198,10 +199,9 @@ long Machine::read_standard_input(std::span<char> buffer) {
 
 long Machine::read_console_line(std::span<char> buffer) {
     if (pending_line_.empty()) {
-        // Where each character's echo began, so that an erase finds it after a scroll.
+        // Where each character's echo began, so that an erase finds it after a wrap.
         struct Echo {
             std::uint8_t row, column;
-            std::size_t scrolls;
             int width;
         };
         std::string line;
@@ -213,19 +213,20 @@ long Machine::read_console_line(std::span<char> buffer) {
             const Echo e = echoes.back();
             echoes.pop_back();
             line.pop_back();
-            const std::size_t moved = teletype_scrolls_ - e.scrolls;
-            if (moved > e.row) return;  // scrolled off the top: nothing left to blank
-            const auto row = static_cast<std::uint8_t>(e.row - moved);
-            // Stored, not sent: a blank sent to the last column would wrap and scroll.
-            const std::size_t start = static_cast<std::size_t>(row) * video_.columns + e.column;
+            // Stored, not sent: a blank sent to the last column would wrap.
+            const std::size_t start = static_cast<std::size_t>(e.row) * video_.columns + e.column;
             for (std::size_t i = 0; i < static_cast<std::size_t>(e.width); ++i) {
                 store_cell(start + i, Cell{' ', load_cell(start + i).attribute});
             }
-            set_cursor_position(row, e.column);
+            set_cursor_position(e.row, e.column);
         };
         for (;;) {
             const std::uint16_t key = wait_keystroke();
             const std::uint8_t c = keys::character(key);
+            if (key == keys::unknown) {  // a character no PC key types: refused, not lost silently
+                console_output(0x07);
+                continue;
+            }
             if (c == 0x0D) {
                 line += "\r\n";
                 echo("\r\n");
@@ -248,7 +249,7 @@ long Machine::read_console_line(std::span<char> buffer) {
                 console_output(0x07);
                 continue;
             }
-            Echo e{cursor_.row, cursor_.column, teletype_scrolls_, 1};
+            Echo e{cursor_.row, cursor_.column, 1};
             if (c == 0x09) {  // to the next tab stop, as the console shows a tab
                 e.width = 8 - cursor_.column % 8;
                 echo(std::string(static_cast<std::size_t>(e.width), ' '));

@@ -76,12 +76,13 @@ public:
     int rows() const;                       // rows the display shows (25 unless configured)
 
     // ---- keyboard BIOS ----
-    // Ctrl-C ends the run with status 130 here, as Ctrl-Break does on the PC.
+    // Ctrl-C ends the run here as SIGINT does, as Ctrl-Break does on the PC.
     std::uint16_t wait_keystroke();  // int 16h, 00h
 
     // ---- DOS ----
-    // Teletype: BEL rings, CR, LF (scrolling at the bottom row), BS; any other byte is
-    // written at the cursor keeping the cell's attribute, wrapping at the last column.
+    // Teletype: BEL rings, CR, LF, BS; any other byte is written at the cursor keeping the
+    // cell's attribute, wrapping at the last column. It never scrolls: a line feed or a
+    // wrap on the bottom row goes back to column 0 of that row.
     void console_output(std::uint8_t byte);  // int 21h, 06h
     // Up to buffer.size() bytes; from the terminal one line through the line editor.
     // Returns the count, 0 at the end of the input, -1 on a failure.
@@ -120,7 +121,6 @@ private:
     bool ega_present_ = true;
     std::array<std::uint8_t, 17> palette_{};  // 16 registers and the overscan
     std::string pending_line_;                // console line not yet delivered
-    std::size_t teletype_scrolls_ = 0;        // lets the line editor follow its echo upward
 };
 
 }  // namespace platform

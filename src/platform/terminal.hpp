@@ -1,5 +1,6 @@
 // The machine's world on a Unix terminal: ncursesw on /dev/tty, replies on descriptor 0.
-// Curses stays inside terminal.cpp; this header is all the rest of the program sees.
+// Curses stays inside the backend's units (terminal_*.cpp); this header is all the rest
+// of the program sees.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,8 @@ public:
     void configure(Machine& machine);
 
     // Renders, then waits for a key; F-keys, editing and cursor keys, US-layout
-    // characters. A key the PC has no scan code for comes back as keys::unknown.
+    // characters. A key the PC has no scan code for comes back as keys::unknown. While the
+    // terminal is too small, keys but Ctrl-C are dropped, each with the bell.
     std::uint16_t wait_keystroke(const Machine& machine) override;
     // Reads descriptor 0, rendering at most a few dozen times a second while data is
     // there and always before it would block; Ctrl-C on the terminal still ends the run.
@@ -38,6 +40,8 @@ public:
     // Renders, restores the terminal, replays the last screen with its colours so it
     // stays visible above the shell prompt, and exits the process.
     [[noreturn]] void exit(const Machine& machine, int status) override;
+    // As exit, then the signal is raised again with its default action.
+    [[noreturn]] void end_by_signal(const Machine& machine, int number) override;
     DateTime now() const override;  // local time
     const std::vector<std::string>& environment() const override;
     // The text goes to standard output when that is not this terminal; on the terminal

@@ -1,8 +1,10 @@
 #include "points/point.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <limits>
+#include <stdexcept>
 
 namespace points {
 namespace {
@@ -15,6 +17,16 @@ ShownAngle shown(std::int32_t degrees, float minutes, char positive, char negati
     const std::int32_t whole =
         degrees == std::numeric_limits<std::int32_t>::min() ? degrees : std::abs(degrees);
     return {whole, std::fabs(minutes), letter};
+}
+
+// The geodesy checks its own spans; these are the ones it does not see.
+void require_one_length(const PointColumns& c) {
+    const std::size_t n = c.zones.size();
+    if (c.latitude_degrees.size() != n || c.longitude_degrees.size() != n ||
+        c.latitude_minutes.size() != n || c.longitude_minutes.size() != n ||
+        c.latitudes.size() != n || c.longitudes.size() != n) {
+        throw std::invalid_argument("points: columns of different lengths");
+    }
 }
 
 }  // namespace
@@ -37,6 +49,39 @@ void convert_from_minutes(const geodesy::ProjectionConstants& k, Point& p) {
     geodesy::geographic_to_utm(k, p.latitude, p.longitude, p.zone, p.northing, p.easting);
 }
 
+void convert_from_utm(const geodesy::ProjectionConstants& k, const PointColumns& c) {
+    require_one_length(c);
+    geodesy::utm_to_geographic(k, c.zones, c.northings, c.eastings, c.latitudes, c.longitudes);
+    for (std::size_t i = 0; i < c.latitudes.size(); ++i) {
+        geodesy::degrees_to_degrees_minutes(c.latitudes[i], c.latitude_degrees[i],
+                                            c.latitude_minutes[i]);
+        geodesy::degrees_to_degrees_minutes(c.longitudes[i], c.longitude_degrees[i],
+                                            c.longitude_minutes[i]);
+    }
+}
+
+void convert_from_degrees(const geodesy::ProjectionConstants& k, const PointColumns& c) {
+    require_one_length(c);
+    for (std::size_t i = 0; i < c.latitudes.size(); ++i) {
+        geodesy::degrees_to_degrees_minutes(c.latitudes[i], c.latitude_degrees[i],
+                                            c.latitude_minutes[i]);
+        geodesy::degrees_to_degrees_minutes(c.longitudes[i], c.longitude_degrees[i],
+                                            c.longitude_minutes[i]);
+    }
+    geodesy::geographic_to_utm(k, c.latitudes, c.longitudes, c.zones, c.northings, c.eastings);
+}
+
+void convert_from_minutes(const geodesy::ProjectionConstants& k, const PointColumns& c) {
+    require_one_length(c);
+    for (std::size_t i = 0; i < c.latitudes.size(); ++i) {
+        c.latitudes[i] =
+            geodesy::degrees_minutes_to_degrees(c.latitude_degrees[i], c.latitude_minutes[i]);
+        c.longitudes[i] =
+            geodesy::degrees_minutes_to_degrees(c.longitude_degrees[i], c.longitude_minutes[i]);
+    }
+    geodesy::geographic_to_utm(k, c.latitudes, c.longitudes, c.zones, c.northings, c.eastings);
+}
+
 ShownAngle shown_latitude(std::int32_t degrees, float minutes) {
     return shown(degrees, minutes, 'N', 'S');
 }
@@ -57,6 +102,16 @@ void format_point_row(const Point& p, ShownAngle latitude, ShownAngle longitude,
     textio::format_result_row(p.zone, whole_metres(p.northing), whole_metres(p.easting),
                               latitude.degrees, latitude.minutes, latitude.letter,
                               longitude.degrees, longitude.minutes, longitude.letter, '\0', row);
+}
+
+void make_result_row(Point& p, textio::RowBuffer& row) {
+    const ShownAngle latitude = shown_latitude(p.latitude_degrees, p.latitude_minutes);
+    const ShownAngle longitude = shown_longitude(p.longitude_degrees, p.longitude_minutes);
+    p.latitude_degrees = latitude.degrees;
+    p.longitude_degrees = longitude.degrees;
+    p.latitude_minutes = latitude.minutes;
+    p.longitude_minutes = longitude.minutes;
+    format_point_row(p, latitude, longitude, row);
 }
 
 }  // namespace points

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "geodesy/geodesy.hpp"
 #include "textio/row_format.hpp"
@@ -29,6 +30,20 @@ void convert_from_degrees(const geodesy::ProjectionConstants& k, Point& p);
 // From whole degrees and minutes: decimal latitude and longitude, then the U.T.M. values.
 void convert_from_minutes(const geodesy::ProjectionConstants& k, Point& p);
 
+// Many points as columns, element i of every span being point i; all of one length.
+struct PointColumns {
+    std::span<std::int32_t> zones;
+    std::span<float> northings, eastings, latitudes, longitudes;
+    std::span<std::int32_t> latitude_degrees, longitude_degrees;
+    std::span<float> latitude_minutes, longitude_minutes;
+};
+
+// The same three steps over columns: every element comes out as the single-point step
+// gives it. The geodesy runs over whole spans, where it is fastest.
+void convert_from_utm(const geodesy::ProjectionConstants& k, const PointColumns& c);
+void convert_from_degrees(const geodesy::ProjectionConstants& k, const PointColumns& c);
+void convert_from_minutes(const geodesy::ProjectionConstants& k, const PointColumns& c);
+
 // An angle as a results row shows it: the hemisphere letter from the signs as computed
 // (blank when degrees and minutes disagree or both are 0), then both parts non-negative.
 struct ShownAngle {
@@ -46,5 +61,9 @@ std::int32_t whole_metres(float metres);
 // The results row of a point with its shown angles, terminator '\0' at column 68.
 void format_point_row(const Point& p, ShownAngle latitude, ShownAngle longitude,
                       textio::RowBuffer& row);
+
+// The row that the results table shows of a point; as the table does, it leaves the
+// point's degree and minute parts as the row shows them, non-negative.
+void make_result_row(Point& p, textio::RowBuffer& row);
 
 }  // namespace points

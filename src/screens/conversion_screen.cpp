@@ -76,17 +76,9 @@ void draw_conversion_screen(Session& s) {
 void insert_result_row(Session& s) {
     platform::Machine& m = s.machine;
     RowAttributes& a = s.row_attributes;
-    ConversionRecord& r = s.record;
     if (s.monochrome_flag == 1) a = {row_text.monochrome, vacated_fill.monochrome};
     display::scroll_window(m, 5, 3, 21, 75, 1, 7, a.vacated_fill);
-    const points::ShownAngle latitude = points::shown_latitude(r.latitude_degrees, r.latitude_minutes);
-    const points::ShownAngle longitude =
-        points::shown_longitude(r.longitude_degrees, r.longitude_minutes);
-    r.latitude_degrees = latitude.degrees;
-    r.longitude_degrees = longitude.degrees;
-    r.latitude_minutes = latitude.minutes;
-    r.longitude_minutes = longitude.minutes;
-    points::format_point_row(r, latitude, longitude, s.row_buffer);
+    points::make_result_row(s.record, s.row_buffer);
     display::set_cursor(m, 5, 6);
     display::write_text(m, s.snow_switch, a.row_text,
                         std::string_view(s.row_buffer.data(), s.row_buffer.size()));

@@ -4,7 +4,7 @@
 
 #include "display/keyboard.hpp"
 #include "display/screen.hpp"
-#include "points/checks.hpp"
+#include "points/entry.hpp"
 #include "screens/conversion_screen.hpp"
 
 namespace screens {
@@ -40,79 +40,62 @@ void clear_prompt_line(Session& s) {
     display::clear_line(s.machine);
 }
 
+struct PromptText {
+    std::string_view text;
+    std::int16_t reply_at;
+};
+
+PromptText prompt_text(points::Prompt p) {
+    switch (p) {
+        case points::Prompt::zone: return {zone_prompt, reply_column};
+        case points::Prompt::northing: return {northing_prompt, reply_column};
+        case points::Prompt::easting: return {easting_prompt, reply_column};
+        case points::Prompt::latitude: return {latitude_prompt, reply_column};
+        case points::Prompt::longitude: return {longitude_prompt, reply_column};
+        case points::Prompt::latitude_minutes:
+            return {latitude_minutes_prompt, minutes_reply_column};
+        case points::Prompt::longitude_minutes: break;
+    }
+    return {longitude_minutes_prompt, minutes_reply_column};
+}
+
+// The dialogue on the prompt line: each prompt written over the last, the bell for a
+// rejected value, and the prompt line cleared before the new row goes into the table.
+class ScreenView final : public points::EntryView {
+public:
+    ScreenView(Session& s, Attribute attribute) : s_(s), attribute_(attribute) {}
+    void ask(points::Prompt p) override {
+        const PromptText t = prompt_text(p);
+        screens::ask(s_, attribute_, t.text, t.reply_at);
+    }
+    void reject(points::Prompt) override { display::beep(s_.machine); }
+    void converted(points::Point&) override {
+        clear_prompt_line(s_);
+        insert_result_row(s_);
+    }
+
+private:
+    Session& s_;
+    Attribute attribute_;
+};
+
 }  // namespace
 
 Attribute colour_prompt_attribute() { return prompt.colour; }
 
 void utm_entry_dialogue(Session& s) {
-    ConversionRecord& r = s.record;
     if (s.monochrome_flag == 1) s.utm_prompt_attribute = prompt.monochrome;
-    const Attribute a = s.utm_prompt_attribute;
-    for (;;) {
-        ask(s, a, zone_prompt, reply_column);
-        s.reader.read_values({textio::Target(r.zone)});
-        if (r.zone == 999) return;
-        if (!points::zone_accepted(r.zone)) {
-            display::beep(s.machine);
-            continue;
-        }
-        ask(s, a, northing_prompt, reply_column);
-        s.reader.read_values({textio::Target(r.northing)});
-        if (!points::northing_accepted(r.northing)) {  // back to the zone, not the northing
-            display::beep(s.machine);
-            continue;
-        }
-        ask(s, a, easting_prompt, reply_column);
-        s.reader.read_values({textio::Target(r.easting)});
-        clear_prompt_line(s);
-        points::convert_from_utm(s.constants, r);
-        insert_result_row(s);
-    }
+    ScreenView view(s, s.utm_prompt_attribute);
+    points::run_utm_entry(s.reader, s.constants, s.record, view);
 }
 
 void geographic_entry_dialogue(Session& s) {
-    ConversionRecord& r = s.record;
     if (s.monochrome_flag == 1) s.geographic_prompt_attribute = prompt.monochrome;
-    const Attribute a = s.geographic_prompt_attribute;
-    for (;;) {
-        if (s.conversion_mode == 2) {
-            ask(s, a, latitude_prompt, reply_column);
-            s.reader.read_values({textio::Target(r.latitude)});
-            if (r.latitude == 999.0f) return;
-            if (!points::latitude_accepted(r.latitude)) {
-                display::beep(s.machine);
-                continue;
-            }
-            ask(s, a, longitude_prompt, reply_column);
-            s.reader.read_values({textio::Target(r.longitude)});
-            if (!points::longitude_accepted(r.longitude)) {
-                display::beep(s.machine);
-                continue;
-            }
-            clear_prompt_line(s);
-            points::convert_from_degrees(s.constants, r);
-        } else {
-            ask(s, a, latitude_minutes_prompt, minutes_reply_column);
-            s.reader.read_values({textio::Target(r.latitude_degrees),
-                                  textio::Target(r.latitude_minutes)});
-            if (r.latitude_degrees == 999) return;
-            if (!points::whole_latitude_accepted(r.latitude_degrees)) {
-                display::beep(s.machine);
-                continue;
-            }
-            ask(s, a, longitude_minutes_prompt, minutes_reply_column);
-            s.reader.read_values({textio::Target(r.longitude_degrees),
-                                  textio::Target(r.longitude_minutes)});
-            if (r.longitude_degrees == 999) return;
-            if (!points::whole_longitude_accepted(r.longitude_degrees)) {
-                display::beep(s.machine);
-                continue;
-            }
-            clear_prompt_line(s);
-            points::convert_from_minutes(s.constants, r);
-        }
-        insert_result_row(s);
-    }
+    ScreenView view(s, s.geographic_prompt_attribute);
+    // The mode does not change while the dialogue runs.
+    const points::GeographicForm form =
+        s.conversion_mode == 2 ? points::GeographicForm::degrees : points::GeographicForm::minutes;
+    points::run_geographic_entry(s.reader, s.constants, form, s.record, view);
 }
 
 }  // namespace screens

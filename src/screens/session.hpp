@@ -8,7 +8,7 @@
 #include "platform/machine.hpp"
 #include "points/point.hpp"
 #include "screens/attributes.hpp"
-#include "textio/reader.hpp"
+#include "textio/machine_reader.hpp"
 #include "textio/row_format.hpp"
 
 namespace screens {
@@ -41,7 +41,7 @@ struct Session {
     std::int32_t conversion_mode = 0; // 1 U.T.M. to geographic, 2 decimal degrees, 3 deg+min
     ConversionRecord record;
     geodesy::ProjectionConstants constants;
-    textio::Reader reader;
+    textio::MachineReader reader;
     FrameAttributes frame_attributes;
     RowAttributes row_attributes;
     Attribute utm_prompt_attribute;

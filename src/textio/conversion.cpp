@@ -284,4 +284,15 @@ Converted<float> real_from_text(std::string_view text) {
     return {negative ? -value : value, Error::none};
 }
 
+Converted<std::int32_t> integer_from_value(std::string_view kept, std::size_t length) {
+    // Past the kept characters nothing can be read: they are left over.
+    if (length > value_capacity) return {0, Error::integer_leftover};
+    return integer_from_text(kept);
+}
+
+Converted<float> real_from_value(std::string_view kept, std::size_t length) {
+    if (length > value_capacity) return {0, Error::real_leftover};  // beyond 100 anyway
+    return real_from_text(kept);
+}
+
 }  // namespace textio

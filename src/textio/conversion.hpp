@@ -1,6 +1,7 @@
 // Turns the value text of one reply into the number of its target's kind.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -23,5 +24,13 @@ Converted<std::int32_t> integer_from_text(std::string_view text);
 // significant digits scaled in extended precision, then rounded to a double and to the
 // nearest float, denormals and zero below the range. Errors F6102, F6103, F6104.
 Converted<float> real_from_text(std::string_view text);
+
+// Characters that a reading keeps of one value.
+inline constexpr std::size_t value_capacity = 256;
+
+// A value as a reading collected it: the characters kept and how many there were. One
+// longer than value_capacity cannot be read: F6101 for an integer, F6103 for a real.
+Converted<std::int32_t> integer_from_value(std::string_view kept, std::size_t length);
+Converted<float> real_from_value(std::string_view kept, std::size_t length);
 
 }  // namespace textio

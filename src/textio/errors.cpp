@@ -40,13 +40,18 @@ std::string_view error_message(Error error) {
     return {};
 }
 
-std::string run_time_error_report(Error error, std::string_view message) {
+std::string error_code(Error error) {
     const auto number = static_cast<unsigned>(error);
-    std::string report = "\nrun-time error F";
-    report += static_cast<char>('0' + number / 1000 % 10);
-    report += static_cast<char>('0' + number / 100 % 10);
-    report += static_cast<char>('0' + number / 10 % 10);
-    report += static_cast<char>('0' + number % 10);
+    std::string code = "F";
+    for (unsigned scale = 1000; scale > 0; scale /= 10) {
+        code += static_cast<char>('0' + number / scale % 10);
+    }
+    return code;
+}
+
+std::string run_time_error_report(Error error, std::string_view message) {
+    std::string report = "\nrun-time error ";
+    report += error_code(error);
     report += ": READ(";
     report += unit_name;
     report += ")\n";

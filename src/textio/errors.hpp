@@ -28,6 +28,9 @@ enum class Error : std::uint16_t {
 // The explanatory message of an error: one short line, no line break; empty for none.
 std::string_view error_message(Error error);
 
+// The letter F and the four digits of the error's number: "F6103".
+std::string error_code(Error error);
+
 // The run-time error report as written to standard error:
 // "\nrun-time error Fnnnn: READ(CON)\n- message\n", without "- " when message is empty.
 std::string run_time_error_report(Error error, std::string_view message);

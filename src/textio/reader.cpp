@@ -1,6 +1,7 @@
 #include "textio/reader.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 
 #include "textio/conversion.hpp"
@@ -24,7 +25,6 @@ struct Reader::Reading {
     ValueMode mode = ValueMode::plain;
 
     bool empty() const { return value_length == 0; }
-    bool overlong() const { return value_length > value_text.size(); }
     std::string_view text() const {
         return {value_text.data(), std::min(value_length, value_text.size())};
     }
@@ -36,6 +36,7 @@ struct Reader::Reading {
 
 void Reader::read_values(std::span<const Target> target_list) {
     Reading reading;
+    nothing_read_ = true;
     for (const Target& target : target_list) {
         if (reading.repeat_count > 0) {
             --reading.repeat_count;
@@ -54,12 +55,13 @@ char Reader::take() {
     if (read_position_ == line_length_) read_line();
     const char c = line_buffer_[read_position_++];
     line_end_ = c == '\n';
+    if (line_end_) ++lines_ended_;
     return c;
 }
 
 void Reader::read_line() {
-    const bool terminal = machine_.standard_input_is_device();
-    const long count = machine_.read_standard_input(line_buffer_);
+    const bool terminal = source_.is_device();
+    const long count = source_.read(line_buffer_);
     if (count < 0) fail(Error::input_failure);
     std::size_t length = std::min(static_cast<std::size_t>(count), line_buffer_.size());
     if (terminal && length == line_buffer_.size() && line_buffer_.back() != '\n') {
@@ -80,8 +82,9 @@ void Reader::read_line() {
 }
 
 void Reader::end_line() {
-    if (machine_.standard_input_is_device()) {
+    if (source_.is_device()) {
         // The keyboard delivers one line per read: the rest of it is simply dropped.
+        if (!line_end_) ++lines_ended_;
         read_position_ = 0;
         line_length_ = 0;
         line_end_ = true;
@@ -95,6 +98,7 @@ void Reader::collect_value(Reading& reading) {
     reading.mode = ValueMode::plain;
     for (;;) {
         char c = take();
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') nothing_read_ = false;
         if (c == '\r' || c == '\n') {
             end_line();
             if (reading.mode == ValueMode::quoted) continue;  // the line end is not part of it
@@ -140,8 +144,7 @@ void Reader::collect_value(Reading& reading) {
                 break;
             case '*': {
                 const Converted<std::int32_t> r =
-                    reading.overlong() ? Converted<std::int32_t>{0, Error::integer_leftover}
-                                       : integer_from_text(reading.text());
+                    integer_from_value(reading.text(), reading.value_length);
                 if (r.error != Error::none) fail(r.error);
                 if (reading.repeat_count > 0) fail(Error::repeat_twice);
                 if (r.value < 1) fail(Error::repeat_below_one);
@@ -171,24 +174,19 @@ void Reader::serve(const Target& target, const Reading& reading) {
     if (reading.empty()) return;  // the field keeps its value
     if (reading.mode != ValueMode::plain) fail(Error::quoted_value);
     if (auto* integer = std::get_if<std::int32_t*>(&target.field)) {
-        // Past the kept characters nothing can be read: they are left over.
-        const Converted<std::int32_t> n = reading.overlong()
-                                              ? Converted<std::int32_t>{0, Error::integer_leftover}
-                                              : integer_from_text(reading.text());
+        const Converted<std::int32_t> n = integer_from_value(reading.text(), reading.value_length);
         if (n.error != Error::none) fail(n.error);
         **integer = n.value;
     } else {
-        // Beyond 100 characters a real is refused anyway.
-        const Converted<float> x = reading.overlong() ? Converted<float>{0, Error::real_leftover}
-                                                      : real_from_text(reading.text());
+        const Converted<float> x = real_from_value(reading.text(), reading.value_length);
         if (x.error != Error::none) fail(x.error);
         *std::get<float*>(target.field) = x.value;
     }
 }
 
 void Reader::fail(Error error) {
-    machine_.write_standard_error(run_time_error_report(error));
-    machine_.exit(1);
+    source_.fail(error);
+    std::abort();  // a source's fail does not come back
 }
 
 }  // namespace textio

@@ -103,6 +103,7 @@ ExpectedScreen expected_menu() {
                                       int first_row = 0) {
     const ExpectedScreen e = expected_menu();
     for (int row = 0; row < 25; ++row) {
+        if (first_row + row < 0) continue;
         if (first_row + row >= s.rows()) break;
         for (int column = 0; column < 80; ++column) {
             const CellLook got = s.look(Position{first_row + row, column});
@@ -151,6 +152,17 @@ void wait_for_menu(Session& s) {
 void expect_menu_left_above_prompt(const Session& s) {
     EXPECT_TRUE(shows_menu(s, colour_looks, false));
     EXPECT_EQ(s.cursor(), (Position{19, 0})) << s.screen_dump();
+}
+
+// Killed by the signal, as a shell loop or make must see it to stop.
+::testing::AssertionResult died_of(Session& s, int number) {
+    const std::optional<int> status = s.wait_exit();
+    if (!status) return ::testing::AssertionFailure() << "still running\n" << s.screen_dump();
+    if (s.exit_signal() != number) {
+        return ::testing::AssertionFailure() << "status " << *status << ", signal " << s.exit_signal()
+                                             << "; want death by " << strsignal(number);
+    }
+    return ::testing::AssertionSuccess();
 }
 
 TEST(TerminalMenu, DrawnCellExactWithItsColoursAndTheCursorBehindF4) {
@@ -236,8 +248,8 @@ TEST(TerminalMenu, EveryKeyButF1ToF3EndsTheRunWithStatusZeroLeavingTheMenu) {
     }
 }
 
-// Until the conversion screens exist, F1..F3 come back to the menu; the run goes on, so a
-// Ctrl-C after them ends it with 130 rather than the 0 of an ending key.
+// F1..F3 open a conversion screen; the run goes on, so a Ctrl-C after them ends it by
+// SIGINT rather than with the 0 of an ending key.
 TEST(TerminalMenu, FunctionKeysOneToThreeKeepTheRunGoing) {
     for (int number = 1; number <= 3; ++number) {
         SCOPED_TRACE(number);
@@ -280,30 +292,89 @@ TEST(TerminalMenu, FunctionKeySequencesDecodeUnderEachTerminalType) {
     }
 }
 
-TEST(TerminalMenu, CtrlCEndsTheRunWith130AndRestoresTheTerminal) {
+// The key is Ctrl-Break of the PC: the run ends as SIGINT ends it, dying of it once the
+// terminal is back, so the shell shows 130 and a loop around the program stops.
+TEST(TerminalMenu, CtrlCEndsTheRunByDyingOfSigintAfterTheRestore) {
     Session s;
     wait_for_menu(s);
     s.type("c", VTERM_MOD_CTRL);
-    EXPECT_EQ(s.wait_exit(), 130);
+    EXPECT_TRUE(died_of(s, SIGINT));
+    EXPECT_EQ(s.exit_status(), 130);
     EXPECT_TRUE(terminal_restored(s));
     expect_menu_left_above_prompt(s);
 }
 
-TEST(TerminalMenu, SignalsEndTheRunThroughTheRestoringExit) {
+TEST(TerminalMenu, SignalsEndTheRunThroughTheRestoringExitAndThenKill) {
     const std::pair<int, int> cases[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}, {SIGINT, 130}};
     for (const auto& [number, status] : cases) {
         SCOPED_TRACE(strsignal(number));
         Session s;
         wait_for_menu(s);
         s.signal(number);
-        EXPECT_EQ(s.wait_exit(), status);
+        EXPECT_TRUE(died_of(s, number));
+        EXPECT_EQ(s.exit_status(), status);
         EXPECT_TRUE(terminal_restored(s));
         expect_menu_left_above_prompt(s);
     }
 }
 
+// nohup, or a background job of a script: what the caller ignores stays ignored, and
+// Ctrl-C, which still ends the run, then ends it with the status alone.
+TEST(TerminalMenu, SignalsTheCallerIgnoresStayIgnored) {
+    SessionOptions options;
+    options.ignored_signals = {SIGINT, SIGHUP};
+    Session s(options);
+    wait_for_menu(s);
+    s.signal(SIGHUP);
+    s.signal(SIGINT);
+    ASSERT_TRUE(s.wait_for_input_wait());
+    EXPECT_TRUE(s.running());
+    s.type("c", VTERM_MOD_CTRL);
+    EXPECT_EQ(s.wait_exit(), 130);
+    EXPECT_EQ(s.exit_signal(), 0);
+    EXPECT_TRUE(terminal_restored(s));
+}
+
+struct StopPoint {
+    const char* name;
+    std::function<void(Session&)> reach;  // from the menu: strikes the ending key
+};
+
+// From the start of the restore nothing may paint the terminal again. Curses' own SIGTSTP
+// handler would: raw mode and the alternate screen back after the restore, for good. (A
+// stop before the key is read is curses' to handle, and it drops the keys typed ahead.)
+TEST(TerminalMenu, AStopOrResizeSignalDuringTheExitLeavesTheTerminalRestored) {
+    const StopPoint points[] = {
+        {"while the exit's first write to the terminal waits",
+         [](Session& s) {
+             s.hold_output(true);
+             s.press_function_key(4);
+             EXPECT_TRUE(s.wait_for_blocked_write()) << s.screen_dump();
+         }},
+        {"as soon as the terminal's modes are back",
+         [](Session& s) {
+             s.press_function_key(4);
+             EXPECT_TRUE(s.wait_for_settings_restored());
+         }},
+    };
+    for (const int number : {SIGTSTP, SIGTTOU, SIGWINCH}) {
+        for (const StopPoint& point : points) {
+            SCOPED_TRACE(std::string(strsignal(number)) + ", " + point.name);
+            Session s;
+            wait_for_menu(s);
+            ASSERT_TRUE(s.wait_for_input_wait());
+            point.reach(s);
+            s.signal(number);
+            s.hold_output(false);
+            EXPECT_EQ(s.wait_exit(), 0) << s.screen_dump();
+            EXPECT_TRUE(terminal_restored(s));
+            expect_menu_left_above_prompt(s);
+        }
+    }
+}
+
 TEST(TerminalMenu, SmallTerminalShowsTheNoticeUntilItGrows) {
-    const std::pair<int, int> sizes[] = {{60, 20}, {70, 20}, {80, 24}, {79, 25}};
+    const std::pair<int, int> sizes[] = {{60, 20}, {70, 20}, {80, 23}, {79, 25}, {79, 24}};
     for (const auto& [columns, rows] : sizes) {
         const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
         SCOPED_TRACE(size);
@@ -311,8 +382,9 @@ TEST(TerminalMenu, SmallTerminalShowsTheNoticeUntilItGrows) {
         options.rows = rows;
         options.columns = columns;
         Session s(options);
-        ASSERT_TRUE(s.wait_for_text("at least 80x25")) << s.screen_dump();
-        EXPECT_TRUE(s.screen_contains(size)) << s.screen_dump();
+        // The notice may arrive in pieces: wait for all of it.
+        EXPECT_TRUE(s.wait_until([&] { return s.screen_contains("at least 80x24") && s.screen_contains(size); }))
+            << s.screen_dump();
         EXPECT_FALSE(s.screen_contains("MAP COORDINATES"));
         s.resize(25, 80);
         wait_for_menu(s);
@@ -320,17 +392,108 @@ TEST(TerminalMenu, SmallTerminalShowsTheNoticeUntilItGrows) {
     }
 }
 
-// Keys struck while the notice shows would act on a screen nobody sees: only Ctrl-C counts.
-TEST(TerminalMenu, SmallTerminalIgnoresKeysButCtrlC) {
+// Keys struck while the notice shows would act on a screen nobody sees: only Ctrl-C counts,
+// and the bell tells of every other key dropped.
+TEST(TerminalMenu, SmallTerminalDropsKeysWithTheBellButCtrlC) {
     SessionOptions options;
     options.rows = 20;
     options.columns = 60;
     Session s(options);
-    ASSERT_TRUE(s.wait_for_text("at least 80x25")) << s.screen_dump();
+    ASSERT_TRUE(s.wait_for_text("at least 80x24")) << s.screen_dump();
     s.press_function_key(4);
+    s.type("x");
+    ASSERT_TRUE(s.wait_until([&] { return s.bells() == 2; })) << s.bells();
+    EXPECT_TRUE(s.running());
     s.type("c", VTERM_MOD_CTRL);
-    EXPECT_EQ(s.wait_exit(), 130);
+    EXPECT_TRUE(died_of(s, SIGINT));
+    EXPECT_EQ(s.bells(), 2);
     EXPECT_TRUE(terminal_restored(s));
+}
+
+// xterm's default size: every screen leaves row 0 blank, so rows 1 to 24 are all there is.
+TEST(TerminalMenu, EightyByTwentyFourShowsRowsOneToTwentyFour) {
+    SessionOptions options;
+    options.rows = 24;
+    Session s(options);
+    ASSERT_TRUE(s.wait_for_input_wait()) << s.screen_dump();
+    EXPECT_TRUE(shows_menu(s, colour_looks, true, -1));
+    EXPECT_EQ(s.cursor(), (Position{17, 26}));
+    EXPECT_TRUE(s.cursor_visible());
+    s.press_function_key(4);
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_TRUE(terminal_restored(s));
+}
+
+// Containers and shells export LINES and COLUMNS; the window's own size wins.
+TEST(TerminalMenu, TheSizeComesFromTheTerminalNotFromLinesAndColumns) {
+    struct SizeCase {
+        int rows, columns;
+        const char* lines;
+        const char* columns_variable;
+        bool notice;
+    };
+    const SizeCase cases[] = {
+        {25, 80, "24", "79", false},
+        {25, 80, "10", "40", false},
+        {20, 60, "25", "80", true},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(std::string("LINES=") + c.lines + " COLUMNS=" + c.columns_variable);
+        SessionOptions options;
+        options.rows = c.rows;
+        options.columns = c.columns;
+        options.set_environment = {{"LINES", c.lines}, {"COLUMNS", c.columns_variable}};
+        Session s(options);
+        if (c.notice) {
+            EXPECT_TRUE(s.wait_for_text("at least 80x24")) << s.screen_dump();
+        } else {
+            wait_for_menu(s);
+            EXPECT_TRUE(shows_menu(s, colour_looks));
+        }
+    }
+}
+
+// A descriptor the program opens must not become a standard one the caller closed: the
+// wake pipe on 0 once made the reader wait on itself.
+TEST(TerminalMenu, ClosedStandardDescriptorsStayClosed) {
+    {
+        SCOPED_TRACE("standard input closed");
+        SessionOptions options;
+        options.closed_descriptors = {0};
+        Session s(options);
+        wait_for_menu(s);
+        s.press_function_key(1);
+        EXPECT_EQ(s.wait_exit(), 1) << s.screen_dump();
+        EXPECT_EQ(s.error_output().substr(0, 33), "\nrun-time error F6500: READ(CON)\n") << s.error_output();
+        EXPECT_TRUE(terminal_restored(s));
+    }
+    {
+        SCOPED_TRACE("standard output closed");
+        SessionOptions options;
+        options.closed_descriptors = {1};
+        Session s(options);
+        wait_for_menu(s);
+        s.press_function_key(4);
+        EXPECT_EQ(s.wait_exit(), 0) << s.screen_dump();
+        EXPECT_TRUE(terminal_restored(s));
+    }
+}
+
+// What was typed into the run is the run's: nothing of it reaches the shell's command line.
+TEST(TerminalMenu, KeysLeftAtTheEndDoNotReachTheShell) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"an escape sequence the program does not know", "\033[99~"},
+        {"keys typed behind the ending key", "qls\r"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        Session s;
+        wait_for_menu(s);
+        s.send_bytes(bytes);
+        EXPECT_EQ(s.wait_exit(), 0) << s.screen_dump();
+        EXPECT_EQ(s.unread_terminal_input(), "");
+        EXPECT_TRUE(terminal_restored(s));
+    }
 }
 
 TEST(TerminalMenu, RedirectedStandardInputLeavesScreenAndKeysOnTheTerminal) {
@@ -362,13 +525,17 @@ TEST(TerminalMenu, ErrorExitRestoresTheTerminalAndShowsTheReportBelowTheScreen) 
         EXPECT_TRUE(terminal_restored(s));
         if (stderr_on_terminal) {
             int frame_bottom = -1;
+            int hint = -1;
             int report = -1;
             for (int row = 0; row < s.rows(); ++row) {
                 if (s.row_text(row).find("\u255A") != std::string::npos) frame_bottom = row;
+                if (s.row_text(row).find("Enter 999 to end input") != std::string::npos) hint = row;
                 if (s.row_text(row).find("run-time error") != std::string::npos) report = row;
             }
             EXPECT_GE(frame_bottom, 0) << s.screen_dump();
-            EXPECT_GT(report, frame_bottom) << s.screen_dump();
+            // Directly below the screen's last row, as on the PC: no blank line between.
+            EXPECT_EQ(hint, frame_bottom + 2) << s.screen_dump();
+            EXPECT_EQ(report, hint + 1) << s.screen_dump();
         } else {
             EXPECT_NE(s.error_output().find("run-time error"), std::string::npos) << s.error_output();
             EXPECT_FALSE(s.screen_contains("run-time error")) << s.screen_dump();
@@ -384,14 +551,22 @@ TEST(TerminalMenu, NoTerminalGivesOneLineOnStandardErrorAndStatus2) {
     EXPECT_EQ(run.standard_output, "");
 }
 
-TEST(TerminalMenu, UnknownTerminalTypeGivesOneLineOnStandardErrorAndStatus2) {
-    SessionOptions options;
-    options.term = "no-such-terminal";
-    Session s(options);
-    EXPECT_EQ(s.wait_exit(), 2);
-    EXPECT_NE(s.error_output().find("no-such-terminal"), std::string::npos) << s.error_output();
-    EXPECT_EQ(s.error_output().find('\n'), s.error_output().size() - 1) << s.error_output();
-    EXPECT_TRUE(terminal_restored(s));
+// A type without cursor addressing (dumb) would draw every text on one line.
+TEST(TerminalMenu, UnusableTerminalTypeGivesOneLineOnStandardErrorAndStatus2) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"no-such-terminal", "'no-such-terminal'"},
+        {"dumb", "'dumb': it has no cursor addressing"},
+    };
+    for (const auto& [term, named] : cases) {
+        SCOPED_TRACE(term);
+        SessionOptions options;
+        options.term = term;
+        Session s(options);
+        EXPECT_EQ(s.wait_exit(), 2);
+        EXPECT_NE(s.error_output().find(named), std::string::npos) << s.error_output();
+        EXPECT_EQ(s.error_output().find('\n'), s.error_output().size() - 1) << s.error_output();
+        EXPECT_TRUE(terminal_restored(s));
+    }
 }
 
 }  // namespace

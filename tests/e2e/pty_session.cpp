@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,7 +87,9 @@ Session::Session(SessionOptions options) : rows_(options.rows), columns_(options
     set.insert(set.end(), options.set_environment.begin(), options.set_environment.end());
     ChildEnvironment environment(set, options.unset_environment);
     std::string program = options.program.empty() ? mapconv_binary() : options.program;
-    char* argv[] = {program.data(), nullptr};
+    std::vector<char*> argv{program.data()};
+    for (std::string& argument : options.arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
 
     std::string stdin_path;
     if (options.stdin_text) {
@@ -118,6 +121,17 @@ Session::Session(SessionOptions options) : rows_(options.rows), columns_(options
     pid_ = ::fork();
     if (pid_ < 0) fail("fork");
     if (pid_ == 0) {
+        const rlimit no_core{0, 0};  // a death by SIGQUIT leaves no core file behind
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        // The caller's own dispositions pass through exec: a suite started in the
+        // background would hand on SIGINT and SIGQUIT ignored.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) {
+            ::signal(number, SIG_DFL);
+        }
+        for (int number : options.ignored_signals) ::signal(number, SIG_IGN);
         ::setsid();
         ::ioctl(slave, TIOCSCTTY, 0);
         int in = slave;
@@ -129,7 +143,8 @@ Session::Session(SessionOptions options) : rows_(options.rows), columns_(options
         ::dup2(output_pipe[1] >= 0 ? output_pipe[1] : slave, STDOUT_FILENO);
         ::dup2(options.capture_stderr ? error_pipe[1] : slave, STDERR_FILENO);
         if (slave > STDERR_FILENO) ::close(slave);
-        ::execve(program.c_str(), argv, environment.pointers.data());
+        for (int fd : options.closed_descriptors) ::close(fd);
+        ::execve(program.c_str(), argv.data(), environment.pointers.data());
         ::_exit(127);
     }
     // Held open here: the child may leave its terminal on no standard descriptor (input and
@@ -204,7 +219,10 @@ void Session::reap(bool block) {
     do {
         got = ::waitpid(pid_, &raw, block ? 0 : WNOHANG);
     } while (got < 0 && errno == EINTR);
-    if (got == pid_) exit_status_ = decode_status(raw);
+    if (got == pid_) {
+        exit_status_ = decode_status(raw);
+        if (WIFSIGNALED(raw)) exit_signal_ = WTERMSIG(raw);
+    }
 }
 
 // What the child wrote to its pipes; after its exit, everything up to the end.
@@ -278,7 +296,9 @@ bool Session::wait_for_text(std::string_view text, std::chrono::milliseconds dea
     return wait_until([&] { return screen_contains(text); }, deadline);
 }
 
-bool Session::blocked_in_poll() const {
+bool Session::blocked_in_poll() const { return sleeping_in("poll"); }
+
+bool Session::sleeping_in(std::string_view kernel_function) const {
     if (!running()) return false;
     const std::string proc = "/proc/" + std::to_string(pid_) + "/";
     std::string stat;
@@ -296,7 +316,7 @@ bool Session::blocked_in_poll() const {
     // The state follows the command name in parentheses.
     const std::size_t close = stat.rfind(')');
     const bool sleeping = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
-    return sleeping && wchan.find("poll") != std::string::npos;
+    return sleeping && wchan.find(kernel_function) != std::string::npos;
 }
 
 bool Session::wait_for_input_wait(std::chrono::milliseconds deadline) {
@@ -308,6 +328,41 @@ bool Session::wait_for_input_wait(std::chrono::milliseconds deadline) {
         },
         deadline);
 }
+
+bool Session::wait_for_settings_restored(std::chrono::milliseconds deadline) {
+    const auto end = Clock::now() + deadline;
+    const termios& before = initial_settings_;
+    while (Clock::now() < end) {
+        const termios now = terminal_settings();
+        if (now.c_lflag == before.c_lflag && now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Session::wait_for_blocked_write(std::chrono::milliseconds deadline) {
+    // n_tty_write sleeps in wait_woken while the output is held.
+    return wait_until([&] { return sleeping_in("wait_woken") || sleeping_in("n_tty_write"); }, deadline);
+}
+
+std::string Session::unread_terminal_input() {
+    // The shell's canonical mode hides a line not yet ended; read the queue raw.
+    termios settings{};
+    ::tcgetattr(slave_, &settings);
+    termios raw = settings;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(slave_, TCSANOW, &raw);
+    std::string unread;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(slave_, buffer, sizeof buffer)) > 0;) unread.append(buffer, static_cast<std::size_t>(n));
+    ::tcsetattr(slave_, TCSANOW, &settings);
+    return unread;
+}
+
+void Session::hold_output(bool held) { ::ioctl(slave_, TCXONC, held ? TCOOFF : TCOON); }
 
 std::optional<int> Session::wait_exit(std::chrono::milliseconds deadline) {
     wait_until([&] { return exit_status_.has_value() && !master_open_; }, deadline);
@@ -415,10 +470,15 @@ void Session::resize(int rows, int columns) {
 }
 
 DetachedRun run_without_terminal(const std::vector<std::pair<std::string, std::string>>& set_environment,
-                                 std::chrono::milliseconds deadline) {
+                                 std::chrono::milliseconds deadline,
+                                 const std::vector<std::string>& arguments) {
     ChildEnvironment environment(set_environment, {});
-    std::string program = mapconv_binary();
-    char* argv[] = {program.data(), nullptr};
+    std::vector<std::string> words = {mapconv_binary()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const std::string& program = words.front();
     int error_pipe[2];
     int output_pipe[2];
     if (::pipe2(error_pipe, O_CLOEXEC) != 0 || ::pipe2(output_pipe, O_CLOEXEC) != 0) fail("pipe");
@@ -430,7 +490,7 @@ DetachedRun run_without_terminal(const std::vector<std::pair<std::string, std::s
         ::dup2(null, STDIN_FILENO);
         ::dup2(output_pipe[1], STDOUT_FILENO);
         ::dup2(error_pipe[1], STDERR_FILENO);
-        ::execve(program.c_str(), argv, environment.pointers.data());
+        ::execve(program.c_str(), argv.data(), environment.pointers.data());
         ::_exit(127);
     }
     ::close(error_pipe[1]);
@@ -463,8 +523,17 @@ DetachedRun run_without_terminal(const std::vector<std::pair<std::string, std::s
     return run;
 }
 
+int first_shown_row(const Session& s) { return s.rows() == 24 ? 1 : 0; }
+
 bool menu_complete(const Session& s) {
-    return s.text_at(Position{18, 10}, 16) == " F4  - end run  " && s.cursor() == Position{18, 26};
+    const int row = 18 - first_shown_row(s);
+    return s.text_at(Position{row, 10}, 16) == " F4  - end run  " && s.cursor() == Position{row, 26};
+}
+
+bool prompt_ready(const Session& s, std::string_view prompt, int reply_column) {
+    const int row = 23 - first_shown_row(s);
+    return s.text_at(Position{row, 5}, static_cast<int>(prompt.size())) == prompt &&
+           s.cursor() == Position{row, reply_column};
 }
 
 }  // namespace e2e

@@ -33,7 +33,10 @@ struct SessionOptions {
     std::optional<std::string> stdin_text;  // standard input from a file holding this text
     bool capture_stdout = false;            // standard output to a pipe, not the terminal
     bool capture_stderr = true;             // standard error to a pipe; false: the terminal
+    std::vector<int> closed_descriptors;    // closed in the child before it starts (0, 1, 2)
+    std::vector<int> ignored_signals;       // ignored as nohup or a background job ignores them
     std::string program;                    // empty: the mapconv binary of this build
+    std::vector<std::string> arguments;     // after the program's name
 };
 
 struct Position {
@@ -70,6 +73,11 @@ public:
     bool wait_for_input_wait(std::chrono::milliseconds deadline = default_deadline);
     // The child's exit status (128 + signal when a signal ended it); empty at the deadline.
     std::optional<int> wait_exit(std::chrono::milliseconds deadline = default_deadline);
+    // Spins, without pumping, until the terminal's settings are the ones it had before the
+    // child started: the moment the restore has put them back, as closely as can be seen.
+    bool wait_for_settings_restored(std::chrono::milliseconds deadline = default_deadline);
+    // Until the child sleeps in a write to its terminal (see hold_output).
+    bool wait_for_blocked_write(std::chrono::milliseconds deadline = default_deadline);
 
     // ---- the screen ----
     std::string row_text(int row) const;  // all columns, UTF-8
@@ -87,12 +95,16 @@ public:
     // ---- the child ----
     bool running() const { return !exit_status_.has_value(); }
     std::optional<int> exit_status() const { return exit_status_; }
+    int exit_signal() const { return exit_signal_; }  // the signal it died of; 0: it exited
     const std::string& error_output() const { return stderr_; }   // what it wrote to fd 2
     const std::string& standard_output() const { return stdout_; } // with capture_stdout
     const std::string& raw_output() const { return raw_; }         // every byte it sent the terminal
     // The terminal's settings as the child leaves them (read through the master).
     termios terminal_settings() const;
     const termios& initial_settings() const { return initial_settings_; }
+    // After the exit: what was typed and left unread in the terminal's input queue, as the
+    // shell would read it next.
+    std::string unread_terminal_input();
     pid_t pid() const { return pid_; }
 
     // ---- input ----
@@ -101,6 +113,9 @@ public:
     void type(std::string_view utf8, VTermModifier modifiers = VTERM_MOD_NONE);
     void send_bytes(std::string_view bytes);
     void signal(int number);
+    // Holds (true) or lets go (false) the child's output to the terminal, as Ctrl-S and
+    // Ctrl-Q would: a write of the child waits meanwhile.
+    void hold_output(bool held);
     // New window size for the pty and the emulator; the kernel sends SIGWINCH.
     void resize(int rows, int columns);
 
@@ -108,6 +123,7 @@ private:
     void pump(int timeout_ms);
     void read_master();
     bool blocked_in_poll() const;
+    bool sleeping_in(std::string_view kernel_function) const;
     void drain_child_streams();
     void reap(bool block);
 
@@ -128,6 +144,7 @@ private:
     VTermScreen* screen_ = nullptr;
     VTermScreenCallbacks callbacks_{};
     std::optional<int> exit_status_;
+    int exit_signal_ = 0;
     std::string stderr_;
     std::string stdout_;
     std::string raw_;
@@ -145,11 +162,18 @@ struct DetachedRun {
     std::string standard_output;
 };
 DetachedRun run_without_terminal(const std::vector<std::pair<std::string, std::string>>& set_environment = {},
-                                 std::chrono::milliseconds deadline = default_deadline);
+                                 std::chrono::milliseconds deadline = default_deadline,
+                                 const std::vector<std::string>& arguments = {});
 
 std::string mapconv_binary();
 
+// The first row of the program's 25 that the terminal shows: 1 on a terminal of 24 rows.
+int first_shown_row(const Session& s);
+
 // The menu is fully drawn and the cursor waits behind " - end run  ".
 bool menu_complete(const Session& s);
+
+// A dialogue's prompt is on row 23 from column 5 and the cursor waits where its reply goes.
+bool prompt_ready(const Session& s, std::string_view prompt, int reply_column);
 
 }  // namespace e2e

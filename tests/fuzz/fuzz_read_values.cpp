@@ -17,7 +17,7 @@
 #include "platform/keys.hpp"
 #include "platform/machine.hpp"
 #include "textio/errors.hpp"
-#include "textio/reader.hpp"
+#include "textio/machine_reader.hpp"
 
 namespace {
 
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto backend = std::make_unique<platform::HeadlessBackend>();
     auto machine = std::make_unique<platform::Machine>(*backend);
-    textio::Reader reader(*machine);
+    textio::MachineReader reader(*machine);
     if (keyboard) {
         backend->set_input_terminal(true);
         machine->set_cursor_position(23, 43);

@@ -85,26 +85,40 @@ TEST_F(ConsoleTest, CtrlCEndsTheRunWhileALineIsTyped) {
     EXPECT_EQ(h.backend.exit_status(), 130);
 }
 
-TEST_F(ConsoleTest, ALongLineIsRefusedWithTheBellAtTheBufferAndWrapsAndScrolls) {
+TEST_F(ConsoleTest, ALongLineIsRefusedWithTheBellAtTheBufferAndWrapsOnTheBottomRow) {
     h.machine.set_cursor_position(24, 0);
-    h.backend.type(std::string(135, '7') + "\r");
-    EXPECT_EQ(read_line(), std::string(130, '7') + "\r\n");
+    h.backend.type(std::string(80, 'a') + std::string(55, 'b') + "\r");
+    EXPECT_EQ(read_line(), std::string(80, 'a') + std::string(50, 'b') + "\r\n");
     EXPECT_EQ(h.backend.bells(), 5);
-    // 130 characters from (24, 0) fill row 24, scroll, and 50 more; then CR LF scrolls.
-    EXPECT_EQ(h.row_text(22), std::string(80, '7'));
-    EXPECT_EQ(h.row_text(23, 0, 51), std::string(50, '7') + " ");
+    // The wrap and the line end on the bottom row go back to its column 0: the echo writes
+    // over itself there and the rows above stay where they were.
+    EXPECT_EQ(h.row_text(24), std::string(50, 'b') + std::string(30, 'a'));
+    EXPECT_EQ(h.row_text(23), std::string(80, ' '));
+    EXPECT_EQ(h.machine.read_cursor().row, 24);
+    EXPECT_EQ(h.machine.read_cursor().column, 0);
 }
 
-TEST_F(ConsoleTest, BackspaceFollowsItsEchoAcrossAScroll) {
+TEST_F(ConsoleTest, BackspaceFollowsItsEchoAcrossAWrapOnTheBottomRow) {
     h.machine.set_cursor_position(24, 78);
     h.backend.type("abc");
     h.backend.press(keys::backspace);
     h.backend.press(keys::backspace);
     h.backend.type("\r");
     EXPECT_EQ(read_line(), "a\r\n");
-    // "b" wrapped the line and scrolled the screen once; erasing it must not scroll again.
-    EXPECT_EQ(h.row_text(23, 78, 2), "a ");
+    // "b" wrapped to (24, 0), where "c" went; both erased where they were echoed.
+    EXPECT_EQ(h.row_text(24, 78, 2), "a ");
     EXPECT_EQ(h.row_text(24, 0, 1), " ");
+    EXPECT_EQ(h.row_text(23), std::string(80, ' '));
+}
+
+// A character no PC key types (a non-ASCII one from the terminal) cannot be taken.
+TEST_F(ConsoleTest, AKeyWithoutAPcCharacterIsRefusedWithTheBell) {
+    h.backend.type("4");
+    h.backend.press(keys::unknown);
+    h.backend.type("5\r");
+    EXPECT_EQ(read_line(), "45\r\n");
+    EXPECT_EQ(h.row_text(23, 35, 3), "45 ");
+    EXPECT_EQ(h.backend.bells(), 1);
 }
 
 TEST_F(ConsoleTest, ASmallReadTakesTheLineInPieces) {

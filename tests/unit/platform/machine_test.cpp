@@ -31,7 +31,7 @@ TEST_F(MachineTest, WritesPastTheEndOfVideoMemoryAreLost) {
     EXPECT_TRUE(m.segment(0xA000).empty());
 }
 
-TEST_F(MachineTest, TeletypeKeepsAttributesWrapsAndScrollsAtTheBottom) {
+TEST_F(MachineTest, TeletypeKeepsAttributesWrapsAndNeverScrollsAtTheBottom) {
     h.fill_screen('.', 0x1E);
     m.set_cursor_position(5, 78);
     m.console_output('a');
@@ -48,15 +48,21 @@ TEST_F(MachineTest, TeletypeKeepsAttributesWrapsAndScrollsAtTheBottom) {
     m.console_output('e');
     EXPECT_EQ(h.row_text(6, 0, 2), "e.");
 
+    // The bottom row: a line feed or a wrap goes back to its column 0, the screen stays.
+    const std::string before = m.screen_text();
     m.set_cursor_position(24, 3);
-    m.console_output('z');
-    m.console_output('\n');  // bottom row: the whole screen moves up
+    m.console_output('\n');
     EXPECT_EQ(m.read_cursor().row, 24);
-    EXPECT_EQ(m.read_cursor().column, 4);
-    EXPECT_EQ(h.row_text(23, 0, 5), "...z.");
-    EXPECT_EQ(h.row_text(24), std::string(80, ' '));
-    EXPECT_EQ(h.attribute(24, 0), 0x1E);  // the attribute under the cursor
-    EXPECT_EQ(h.row_text(4, 78, 2), "ab");
+    EXPECT_EQ(m.read_cursor().column, 0);
+    m.set_cursor_position(24, 79);
+    m.console_output('z');
+    EXPECT_EQ(m.read_cursor().row, 24);
+    EXPECT_EQ(m.read_cursor().column, 0);
+    m.console_output('y');
+    EXPECT_EQ(h.row_text(24, 0, 2), "y.");
+    EXPECT_EQ(h.row_text(24, 78, 2), ".z");
+    EXPECT_EQ(h.attribute(24, 0), 0x1E);
+    EXPECT_EQ(m.screen_text().substr(0, 24 * 81), before.substr(0, 24 * 81));  // rows 0..23
 }
 
 TEST_F(MachineTest, BellRingsWithoutTouchingTheScreen) {

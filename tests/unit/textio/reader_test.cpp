@@ -1,5 +1,5 @@
 // Free-form readings on the headless machine: from a redirected file and from the keyboard.
-#include "textio/reader.hpp"
+#include "textio/machine_reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ public:
     }
 
     testing_support::HeadlessMachine m;
-    textio::Reader reader{m.machine};
+    textio::MachineReader reader{m.machine};
 };
 
 struct OneCase {
@@ -254,6 +254,35 @@ TEST(ReadValues, LastLineWithoutLineEndCountsThenTheInputEnds) {
     EXPECT_EQ(next, real_sentinel);
 }
 
+// Where a front end beyond the screens says a point or an error came from: the line of
+// the last character taken, and whether an end of the input came before any value.
+TEST(ReadValues, LineNumberAndWhetherAnythingWasRead) {
+    auto s = Session::file("5\n\n \t\n7 8\r\n9");
+    const std::size_t lines[] = {1, 4, 5};
+    for (const std::size_t line : lines) {
+        std::int32_t zone = integer_sentinel;
+        EXPECT_EQ(s->read(zone), Error::none);
+        EXPECT_EQ(s->reader.line_number(), line);
+        EXPECT_FALSE(s->reader.nothing_read());
+    }
+    std::int32_t beyond = integer_sentinel;
+    EXPECT_EQ(s->read(beyond), Error::end_of_input);
+    EXPECT_TRUE(s->reader.nothing_read());
+
+    auto t = Session::file("\n45\n \n");
+    std::int32_t degrees = 0;
+    float minutes = 0;
+    EXPECT_EQ(t->read(degrees, minutes), Error::end_of_input);  // the minutes never came
+    EXPECT_FALSE(t->reader.nothing_read());
+    EXPECT_EQ(t->reader.line_number(), 3u);
+
+    auto k = Session::keyboard("5 6\r7\r");
+    std::int32_t first = 0;
+    EXPECT_EQ(k->read(first), Error::none);
+    EXPECT_EQ(k->read(first), Error::none);
+    EXPECT_EQ(k->reader.line_number(), 2u);
+}
+
 TEST(ReadValues, ReadFailureIsF6500) {
     auto s = Session::file("17\n");
     s->m.backend.set_input_failure(true);
@@ -301,9 +330,9 @@ TEST(ReadValues, TypedReplyOverTwoLinesGoesOnWhereEnterLeftTheCursor) {
     EXPECT_EQ(degrees, 45);
     EXPECT_EQ(minutes, 30.5f);
     // The first Enter took the cursor to the bottom row, where the second line was echoed;
-    // the second Enter then scrolled the screen up one row.
-    EXPECT_EQ(s->m.row_text(22, 43, 3), "45 ");
-    EXPECT_EQ(s->m.row_text(23, 0, 5), "30.5 ");
+    // the second Enter left the screen where it was.
+    EXPECT_EQ(s->m.row_text(23, 43, 3), "45 ");
+    EXPECT_EQ(s->m.row_text(24, 0, 5), "30.5 ");
 }
 
 TEST(ReadValues, TypedLinesOneReadingEach) {

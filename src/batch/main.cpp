@@ -1,0 +1,98 @@
+// mapconv-batch: the conversions of mapconv as a Unix filter.
+#include <map>
+#include <memory>
+#include <string>
+
+#include <CLI/CLI.hpp>
+#include <tbb/info.h>
+#include <unistd.h>
+
+#include "batch/filter.hpp"
+
+namespace {
+
+constexpr const char* description =
+    "Converts map coordinates line by line on the Clarke 1866 ellipsoid, U.T.M. scale\n"
+    "factor 0.9996, every number bit for bit the one the interactive mapconv gives.\n"
+    "Reads the FILEs in order, or standard input when there are none or a FILE is -,\n"
+    "and writes to standard output.\n";
+
+constexpr const char* footer = R"(Input forms, one point a line, values separated by blanks, tabs or commas;
+latitudes north and longitudes west, south and east negative:
+  utm      zone, northing, easting in metres     18 5038400.5 460935.44
+  degrees  latitude, longitude, decimal degrees  45.5 75.5
+  minutes  latitude degrees and minutes,         45 30 75 30
+           then longitude degrees and minutes
+Values are read as mapconv reads a reply (E or D exponents, radix#digits for the
+integers). Blank lines and lines whose first character is # are skipped, and kept
+in row output; fields after the values are carried to the end of the output line.
+A line that cannot be read or fails mapconv's range check is reported on standard
+error as FILE:LINE: reason, and the run goes on.
+
+Output: row is the results row of the mapconv screen. csv and jsonl give each
+stored value in full: every real as the shortest decimal text that reads back to
+the same 32-bit float, so the exact 32-bit results can be recovered from it.
+
+Exit status: 0 every point converted, 1 some line rejected, 2 a usage error or an
+input or the output that could not be used.)";
+
+class Formatter : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App*, std::string name) const override {
+        return "Usage: " + name + " [OPTION]... [FILE]...\n";
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    batch::Settings settings;
+    settings.jobs = static_cast<int>(tbb::info::default_concurrency());
+
+    CLI::App app{description, "mapconv-batch"};
+    app.formatter(std::make_shared<Formatter>());
+    app.footer(footer);
+    app.set_version_flag("--version", std::string("mapconv-batch ") + MAPCONV_VERSION);
+    const std::map<std::string, batch::Form> forms{
+        {"utm", batch::Form::utm}, {"degrees", batch::Form::degrees}, {"minutes", batch::Form::minutes}};
+    const std::map<std::string, batch::Format> formats{
+        {"row", batch::Format::row}, {"csv", batch::Format::csv}, {"jsonl", batch::Format::jsonl}};
+    std::string form;
+    std::string format = "row";
+    app.add_option("-f,--from", form, "input form: utm, degrees or minutes (F1, F2, F3)")
+        ->required()
+        ->check(CLI::IsMember({"utm", "degrees", "minutes"}))
+        ->option_text("FORM");
+    app.add_option("-o,--output", format, "output: row (the default), csv or jsonl")
+        ->check(CLI::IsMember({"row", "csv", "jsonl"}))
+        ->option_text("FORMAT");
+    app.add_flag("--replies", settings.replies,
+                 // CLI11 indents the line after a line break
+                 "the input is a reply file of mapconv for the form,\n"
+                 "read as mapconv < FILE reads it after F1, F2 or F3");
+    app.add_flag("--strict", settings.strict, "stop at the first rejected line");
+    CLI::Option* progress = app.add_flag("--progress")->description(
+        "a progress bar on standard error (by default only\n"
+        "on a terminal, for input files of over 1 MB)");
+    CLI::Option* no_progress = app.add_flag("--no-progress")->description("no progress bar");
+    app.add_option("-j,--jobs", settings.jobs, "threads that convert (default: every processor)")
+        ->check(CLI::Range(1, 1024))
+        ->option_text("N");
+    app.add_option("FILE", settings.files, "input files; - is standard input")->option_text(" ");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        (void)app.exit(e);
+        return batch::could_not_run;
+    }
+    settings.form = forms.at(form);
+    settings.format = formats.at(format);
+    if (progress->count() > 0) settings.progress = batch::ProgressChoice::on;
+    if (no_progress->count() > 0) settings.progress = batch::ProgressChoice::off;  // the safer
+    return batch::run(settings, STDOUT_FILENO, STDERR_FILENO);
+}

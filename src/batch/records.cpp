@@ -1,0 +1,229 @@
+#include "batch/records.hpp"
+
+#include <array>
+#include <cmath>
+
+#include "batch/number_text.hpp"
+#include "textio/row_format.hpp"
+
+namespace batch {
+namespace {
+
+constexpr std::size_t row_text_length = 68;  // the visible text, up to the terminator
+
+void append_csv_field(std::string& out, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (const char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+// The length of the well-formed UTF-8 sequence at the start of text, or 0.
+std::size_t utf8_sequence(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;  // no overlong forms
+        if (lead == 0xED) high = 0x9F; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F; // nothing beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    }
+    return length;
+}
+
+// A JSON string. JSON holds only Unicode, so a byte that is not well-formed UTF-8
+// becomes U+FFFD.
+void append_json_string(std::string& out, std::string_view text) {
+    constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += text[i++];
+        } else if (c < 0x20) {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+            ++i;
+        } else if (const std::size_t n = utf8_sequence(text.substr(i)); n > 0) {
+            out += text.substr(i, n);
+            i += n;
+        } else {
+            out += "\\ufffd";
+            ++i;
+        }
+    }
+    out += '"';
+}
+
+void append_json_float(std::string& out, float value) {
+    if (std::isfinite(value)) {
+        append_float(out, value);
+    } else {
+        out += "null";
+    }
+}
+
+std::string_view letter_text(char letter) {
+    switch (letter) {
+        case 'N': return "N";
+        case 'S': return "S";
+        case 'W': return "W";
+        case 'E': return "E";
+        default: return "";  // no hemisphere
+    }
+}
+
+// The values of a converted point, in the order of the CSV columns.
+struct Field {
+    enum Kind { integer, real, letter } kind;
+    std::string_view name;
+    std::int64_t whole = 0;
+    float real_value = 0;
+    char letter_value = ' ';
+};
+constexpr std::size_t point_fields = 11;
+
+std::array<Field, point_fields> fields_of(const points::Point& p) {
+    const char latitude_letter =
+        points::shown_latitude(p.latitude_degrees, p.latitude_minutes).letter;
+    const char longitude_letter =
+        points::shown_longitude(p.longitude_degrees, p.longitude_minutes).letter;
+    return {{
+        {Field::integer, "zone", p.zone},
+        {Field::real, "northing", 0, p.northing},
+        {Field::real, "easting", 0, p.easting},
+        {Field::real, "latitude", 0, p.latitude},
+        {Field::real, "longitude", 0, p.longitude},
+        {Field::integer, "latitude_degrees", p.latitude_degrees},
+        {Field::real, "latitude_minutes", 0, p.latitude_minutes},
+        {Field::integer, "longitude_degrees", p.longitude_degrees},
+        {Field::real, "longitude_minutes", 0, p.longitude_minutes},
+        {Field::letter, "latitude_letter", 0, 0, latitude_letter},
+        {Field::letter, "longitude_letter", 0, 0, longitude_letter},
+    }};
+}
+
+std::string make_csv_header() {
+    std::string text = "line";
+    for (const Field& f : fields_of(points::Point{})) {
+        text += ',';
+        text += f.name;
+    }
+    return text + ",error,carried\n";
+}
+
+}  // namespace
+
+std::string_view header(Format format) {
+    static const std::string csv_header = make_csv_header();
+    return format == Format::csv ? std::string_view(csv_header) : std::string_view{};
+}
+
+void append_point(std::string& out, Format format, std::uint64_t line, const points::Point& p,
+                  std::string_view carried) {
+    if (format == Format::row) {
+        points::Point shown = p;
+        textio::RowBuffer row;
+        points::make_result_row(shown, row);
+        out.append(row.data(), row_text_length);
+        if (!carried.empty()) {
+            out += ' ';
+            out += carried;
+        }
+        out += '\n';
+        return;
+    }
+    const bool csv = format == Format::csv;
+    out += csv ? "" : "{\"line\":";
+    append_integer(out, static_cast<std::int64_t>(line));
+    for (const Field& f : fields_of(p)) {
+        if (csv) {
+            out += ',';
+        } else {
+            out += ",\"";
+            out += f.name;
+            out += "\":";
+        }
+        switch (f.kind) {
+            case Field::integer: append_integer(out, f.whole); break;
+            case Field::real:
+                if (csv) {
+                    append_float(out, f.real_value);
+                } else {
+                    append_json_float(out, f.real_value);
+                }
+                break;
+            case Field::letter:
+                if (csv) {
+                    out += letter_text(f.letter_value);
+                } else {
+                    append_json_string(out, letter_text(f.letter_value));
+                }
+                break;
+        }
+    }
+    if (csv) {
+        out += ",,";  // no error
+        append_csv_field(out, carried);
+        out += '\n';
+    } else {
+        out += ",\"carried\":";
+        append_json_string(out, carried);
+        out += "}\n";
+    }
+}
+
+void append_rejected(std::string& out, Format format, std::uint64_t line,
+                     std::string_view reason, std::string_view carried) {
+    switch (format) {
+        case Format::row: return;
+        case Format::csv:
+            append_integer(out, static_cast<std::int64_t>(line));
+            out.append(point_fields, ',');
+            out += ',';
+            append_csv_field(out, reason);
+            out += ',';
+            append_csv_field(out, carried);
+            out += '\n';
+            return;
+        case Format::jsonl:
+            out += "{\"line\":";
+            append_integer(out, static_cast<std::int64_t>(line));
+            out += ",\"error\":";
+            append_json_string(out, reason);
+            out += ",\"carried\":";
+            append_json_string(out, carried);
+            out += "}\n";
+            return;
+    }
+}
+
+void append_kept(std::string& out, Format format, std::string_view line) {
+    if (format != Format::row) return;
+    out += line;
+    out += '\n';
+}
+
+}  // namespace batch

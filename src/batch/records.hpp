@@ -1,0 +1,32 @@
+// What the batch filter writes for each line: the results row, CSV or JSON Lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "points/point.hpp"
+
+namespace batch {
+
+enum class Format {
+    row,    // the results row of the screen, 68 characters, then the carried fields
+    csv,    // a header, then line, the stored values in full, error, carried (RFC 4180)
+    jsonl,  // one object a line with the same names; null for a value that is no number
+};
+
+// The first line of the output (with its line end), or nothing.
+std::string_view header(Format format);
+
+// A converted point: p holds both forms as computed, degree and minute parts signed.
+void append_point(std::string& out, Format format, std::uint64_t line, const points::Point& p,
+                  std::string_view carried);
+
+// A rejected line: nothing in a row; a record with the reason in the others.
+void append_rejected(std::string& out, Format format, std::uint64_t line,
+                     std::string_view reason, std::string_view carried);
+
+// A blank or comment line, without its line end: kept in a row, skipped in the others.
+void append_kept(std::string& out, Format format, std::string_view line);
+
+}  // namespace batch

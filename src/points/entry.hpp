@@ -1,0 +1,48 @@
+// The entry dialogues without a screen: the order of readings, the 999 that ends them,
+// the checks with their return to the first prompt, and the conversion. The screens
+// drive it with prompts, bells and table rows; a front end beyond them with rows of text.
+#pragma once
+
+#include "geodesy/geodesy.hpp"
+#include "points/point.hpp"
+#include "textio/reader.hpp"
+
+namespace points {
+
+// The readings of the dialogues, each one prompt.
+enum class Prompt {
+    zone,
+    northing,
+    easting,
+    latitude,           // decimal degrees
+    longitude,
+    latitude_minutes,   // whole degrees and decimal minutes
+    longitude_minutes,
+};
+
+// What a dialogue asks of whoever shows it.
+class EntryView {
+public:
+    virtual void ask(Prompt prompt) = 0;  // before the reading of the prompt
+    // The value just read for the prompt failed its check; the dialogue starts again.
+    virtual void reject(Prompt prompt) = 0;
+    // All values accepted and both forms computed; the point is the conversion record.
+    virtual void converted(Point& point) = 0;
+
+protected:
+    ~EntryView() = default;
+};
+
+enum class GeographicForm { degrees, minutes };
+
+// F1: zone, northing, easting into point, until 999 is read as the zone. Replies are
+// stored before they are checked, so a rejected value stays in the point.
+void run_utm_entry(textio::Reader& reader, const geodesy::ProjectionConstants& k, Point& point,
+                   EntryView& view);
+
+// F2 (degrees) and F3 (minutes): latitude and longitude into point, until 999 is read as
+// the decimal latitude, or as the whole degrees at either prompt of the minutes form.
+void run_geographic_entry(textio::Reader& reader, const geodesy::ProjectionConstants& k,
+                          GeographicForm form, Point& point, EntryView& view);
+
+}  // namespace points
