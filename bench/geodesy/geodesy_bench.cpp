@@ -94,6 +94,35 @@ void inverse_mapconv(benchmark::State& state) {
   }
 }
 
+// The extended evaluation alone: the definition, and the fallback of the above.
+void forward_extended(benchmark::State& state) {
+  const auto& pts = points();
+  const auto& k = constants();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Point& p = pts[i++ % pts.size()];
+    std::int32_t zone;
+    float northing, easting;
+    geodesy::extended::geographic_to_utm(k, p.latitude, p.longitude, zone, northing, easting);
+    benchmark::DoNotOptimize(zone);
+    benchmark::DoNotOptimize(northing);
+    benchmark::DoNotOptimize(easting);
+  }
+}
+
+void inverse_extended(benchmark::State& state) {
+  const auto& pts = points();
+  const auto& k = constants();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Point& p = pts[i++ % pts.size()];
+    float latitude, longitude;
+    geodesy::extended::utm_to_geographic(k, p.zone, p.northing, p.easting, latitude, longitude);
+    benchmark::DoNotOptimize(latitude);
+    benchmark::DoNotOptimize(longitude);
+  }
+}
+
 // --- the span forms, one per Highway target this processor runs ---------------------
 // Each iteration converts all the points; the summary gives the time per conversion.
 
@@ -145,6 +174,14 @@ void meridian_arc(benchmark::State& state) {
   const auto& k = constants();
   std::size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(geodesy::meridian_arc(k, pts[i++ % pts.size()].latitude));
+}
+
+void meridian_arc_extended(benchmark::State& state) {
+  const auto& pts = points();
+  const auto& k = constants();
+  std::size_t i = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(geodesy::extended::meridian_arc(k, pts[i++ % pts.size()].latitude));
 }
 
 // The four sines of one arc, in extended precision as the arc takes them, and in
@@ -365,6 +402,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
   void print_summary() const {
     std::printf("\nper conversion, %d points:\n", point_count);
+    ratio("forward  extended / fast        ", "forward_extended", "forward_mapconv");
+    ratio("inverse  extended / fast        ", "inverse_extended", "inverse_mapconv");
+    ratio("forward  extended / PROJ        ", "forward_extended", "forward_proj");
+    ratio("inverse  extended / PROJ        ", "inverse_extended", "inverse_proj");
     ratio("forward  mapconv / PROJ         ", "forward_mapconv", "forward_proj");
     ratio("forward  mapconv / GeographicLib", "forward_mapconv", "forward_geographiclib");
     ratio("inverse  mapconv / PROJ         ", "inverse_mapconv", "inverse_proj");
@@ -381,13 +422,13 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     }
     std::printf("where the time goes:\n");
     ratio("forward: its one meridian arc   ", "meridian_arc", "forward_mapconv");
-    ratio("arc: its four extended sines    ", "arc_sines_extended", "meridian_arc");
+    ratio("arc: its four extended sines    ", "arc_sines_extended", "meridian_arc_extended");
     ratio("extended / double sines         ", "arc_sines_extended", "arc_sines_double");
-    ratio("forward: the power function, p^4", "power_function", "forward_mapconv");
+    ratio("forward: the power function, p^4", "power_function", "forward_extended");
     ratio("p^4: power function / multiplied", "power_function", "power_by_multiplication");
-    ratio("inverse: the power function, x^3", "power_function_cube", "inverse_mapconv");
-    ratio("inverse: the footpoint search   ", "footpoint_search", "inverse_mapconv");
-    ratio("footpoint / one meridian arc    ", "footpoint_search", "meridian_arc");
+    ratio("inverse: the power function, x^3", "power_function_cube", "inverse_extended");
+    ratio("inverse: the footpoint search   ", "footpoint_search", "inverse_extended");
+    ratio("footpoint / one meridian arc    ", "footpoint_search", "meridian_arc_extended");
     std::printf("  arcs per footpoint (counted)      %.3f\n", arcs_per_footpoint());
   }
 
@@ -420,7 +461,10 @@ int main(int argc, char** argv) {
   };
   add("forward_mapconv", forward_mapconv);
   add("inverse_mapconv", inverse_mapconv);
+  add("forward_extended", forward_extended);
+  add("inverse_extended", inverse_extended);
   add("meridian_arc", meridian_arc);
+  add("meridian_arc_extended", meridian_arc_extended);
   add("arc_sines_extended", arc_sines_extended);
   add("arc_sines_double", arc_sines_double);
   add("power_function", power_function);

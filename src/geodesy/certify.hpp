@@ -18,38 +18,34 @@
 #include <cmath>
 #include <cstdint>
 
+// The steps inline into each caller, so that a caller built for FMA gets the
+// instructions and not a call into a copy built without them.
+#define MAPCONV_STEP [[gnu::always_inline]] inline
+
 namespace geodesy::fast {
 
 inline constexpr double u = 0x1p-53;
 
-// Shrinks a boundary so that the rounding of the comparison cannot cross it.
-inline constexpr double boundary_margin = 1 - 0x1p-48;
-
-// Whether every value within 2b of y rounds to the same 32-bit float as y, sign of
-// zero included. b == 0 claims y is exact: then float(y) is the correct rounding.
-inline bool rounds_alike(double y, double b) {
-  const float f = static_cast<float>(y);
-  const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(f) & 0x7FFFFFFFu;
-  const std::uint32_t exponent = magnitude >> 23;
-  // Half the spacing above |f|: 2^(exponent - 151); subnormals and zero, 2^-150.
-  const double above = std::bit_cast<double>(
-      std::uint64_t{(exponent == 0 ? 1 : exponent) + 1023 - 151} << 52);
-  // Toward zero the spacing halves below a power of two; below a zero there is no room
-  // at all, so the interval must keep y's sign.
-  const bool power_of_two = (magnitude & 0x7FFFFFu) == 0 && exponent > 1;
-  const double below = magnitude == 0 ? 0 : power_of_two ? above / 2 : above;
-  // Exact: |f| and |y| are within half a float spacing of each other. An infinite f
-  // makes it -inf and the test fails.
-  const double delta = std::fabs(y) - std::fabs(static_cast<double>(f));
-  const double wide = 2 * b;
-  return b == 0 ||
-         (delta + wide < above * boundary_margin && wide - delta < below * boundary_margin);
+// Whether every value within 2b of y rounds to the same 32-bit float as y, sign of zero
+// included. b == 0 claims y is exact: then float(y) is the correct rounding, even on a
+// midpoint. Otherwise both ends of the interval must round to float(y): rounding is
+// monotone, so everything between does too. The ends are computed in double as y -+ w
+// with w = 2b + 2u|y|; the extra 2u|y| covers their own rounding, so the computed ends
+// lie outside the interval. The floats are compared as bits: ends on both sides of zero
+// give -0 and +0 and fail, and a computed end of exactly 0 means y == w, so the whole
+// interval lies on y's side. Integer comparisons keep the test free of branches.
+MAPCONV_STEP bool rounds_alike(double y, double b) {
+  const std::uint32_t f = std::bit_cast<std::uint32_t>(static_cast<float>(y));
+  const double w = std::fma(2 * u, std::fabs(y), 2 * b);
+  const std::uint32_t lo = std::bit_cast<std::uint32_t>(static_cast<float>(y - w));
+  const std::uint32_t hi = std::bit_cast<std::uint32_t>(static_cast<float>(y + w));
+  return (std::bit_cast<std::uint64_t>(b) == 0) | (((lo ^ f) | (hi ^ f)) == 0);
 }
 
 // Whether every value within 2b of y truncates toward zero to the same integer as y.
 // a - n and n + 1 - a are exact (Sterbenz) except where a < 1/2, and there they are
 // far from any 2b that occurs; the factor keeps the comparisons on the safe side.
-inline bool truncates_alike(double y, double b) {
+MAPCONV_STEP bool truncates_alike(double y, double b) {
   const double a = std::fabs(y);
   const double n = std::trunc(a);
   const double wide = 2 * b * (1 + 0x1p-40);
@@ -57,7 +53,7 @@ inline bool truncates_alike(double y, double b) {
 }
 
 // The rounding error of s = a + b (Knuth's TwoSum): 0 exactly when the sum is exact.
-inline double sum_error(double a, double b, double s) {
+MAPCONV_STEP double sum_error(double a, double b, double s) {
   const double bv = s - a;
   return (a - (s - bv)) + (b - bv);
 }

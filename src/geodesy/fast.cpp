@@ -19,7 +19,7 @@
 // one a library call, so the loops come in an FMA build and a plain one, picked at
 // load time. Both give the same bits: fma is exactly rounded either way.
 #if defined(__x86_64__) && !defined(MAPCONV_NO_CLONES)
-#define MAPCONV_FMA_CLONES __attribute__((target_clones("arch=haswell", "default")))
+#define MAPCONV_FMA_CLONES __attribute__((target_clones("fma", "default")))
 #else
 #define MAPCONV_FMA_CLONES
 #endif

@@ -18,6 +18,7 @@
 // constant when the bits fit. Extended has 64 bits, so what is exact in double is
 // exact there too and rounds to the same float.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -64,12 +65,12 @@ static_assert(sizeof step_names / sizeof step_names[0] == static_cast<int>(Step:
 // The tracker of the conversions themselves: were all roundings decided?
 struct Decided {
   bool ok = true;
-  template <class Ext> float store(Step, double y, double b, Ext&&) {
+  template <class Ext> MAPCONV_STEP float store(Step, double y, double b, Ext&&) {
     ok &= rounds_alike(y, b);
     return static_cast<float>(y);
   }
-  template <class Ext> float exact(Step, double y, Ext&&) { return static_cast<float>(y); }
-  template <class Ext> std::int32_t truncate(Step, double y, double b, Ext&&) {
+  template <class Ext> MAPCONV_STEP float exact(Step, double y, Ext&&) { return static_cast<float>(y); }
+  template <class Ext> MAPCONV_STEP std::int32_t truncate(Step, double y, double b, Ext&&) {
     ok &= truncates_alike(y, b);
     return std::fabs(y) < 0x1p31 ? static_cast<std::int32_t>(y) : 0;
   }
@@ -80,27 +81,24 @@ struct Decided {
 // converts: |latitude| <= 92 keeps every radian argument within the measured sines;
 // |longitude| <= 190 keeps zones 0..62 and |p| <= 25300 s; zones 0..61 and northings and
 // eastings within 10^7 m keep the footpoint within 92 degrees and |x| <= 1.7.
-inline bool arc_applies(float latitude) { return std::fabs(latitude) <= 92; }
-inline bool forward_applies(float latitude, float longitude) {
+MAPCONV_STEP bool arc_applies(float latitude) { return std::fabs(latitude) <= 92; }
+MAPCONV_STEP bool forward_applies(float latitude, float longitude) {
   return std::fabs(latitude) <= 92 && std::fabs(longitude) <= 190;
 }
-inline bool inverse_applies(std::int32_t zone, float northing, float easting) {
+MAPCONV_STEP bool inverse_applies(std::int32_t zone, float northing, float easting) {
   return zone >= 0 && zone <= 61 && std::fabs(northing) <= 1e7f && std::fabs(easting) <= 1e7f;
 }
 
 // ---- meridian arc ---------------------------------------------------------------------
 
+// The arc from r = float(latitude * pi/180) and its sine and cosine, which the forward
+// direction shares with its own functions of the latitude.
 template <class Tracker>
-float arc(Tracker& t, float latitude) {
+MAPCONV_STEP float arc(Tracker& t, float latitude, float r, SinCos sc) {
   using namespace constants;
   using X = long double;
-  if (!arc_applies(latitude)) t.refuse();
   const double lat = latitude;
-
-  // r = latitude * pi/180: two floats.
-  const float r = t.exact(Step::arc_r, lat * degrees_to_radians,
-                          [&] { return X{latitude} * degrees_to_radians; });
-  const ArcSines k = arc_sines(sin_cos(r));
+  const ArcSines k = arc_sines(sc);
   const double abs_r = std::fabs(r);
 
   // S = latitude * 111132.086 - sin 2r * 16216.944 + sin 4r * 17.209356.
@@ -126,6 +124,16 @@ float arc(Tracker& t, float latitude) {
   });
 }
 
+template <class Tracker>
+MAPCONV_STEP float arc(Tracker& t, float latitude) {
+  using X = long double;
+  if (!arc_applies(latitude)) t.refuse();
+  // r = latitude * pi/180: two floats.
+  const float r = t.exact(Step::arc_r, double{latitude} * constants::degrees_to_radians,
+                          [&] { return X{latitude} * constants::degrees_to_radians; });
+  return arc(t, latitude, r, sin_cos(r));
+}
+
 // ---- geographic to U.T.M. ----------------------------------------------------------------
 
 struct Grid {
@@ -138,16 +146,18 @@ struct LatitudeTerms {
   float s, c, s2, c2, c4, nu, q, r, f;
 };
 
+// phi r = latitude * pi/180 (two floats, exact), the arc's r too.
 template <class Tracker>
-LatitudeTerms forward_latitude_terms(Tracker& t, float latitude) {
+MAPCONV_STEP float forward_phi_r(Tracker& t, float latitude) {
+  return t.exact(Step::phi_r, double{latitude} * constants::degrees_to_radians,
+                 [&] { return static_cast<long double>(latitude) * constants::degrees_to_radians; });
+}
+
+template <class Tracker>
+MAPCONV_STEP LatitudeTerms forward_latitude_terms(Tracker& t, float phi_r, SinCos sc) {
   using namespace constants;
   using X = long double;
   LatitudeTerms v;
-
-  // phi r: two floats.
-  const float phi_r = t.exact(Step::phi_r, double{latitude} * degrees_to_radians,
-                              [&] { return X{latitude} * degrees_to_radians; });
-  const SinCos sc = sin_cos(phi_r);
   v.s = t.store(Step::sin, sc.sin, sin_error * u * std::fabs(sc.sin), [&] { return std::sin(X{phi_r}); });
   v.c = t.store(Step::cos, sc.cos, cos_error * u * std::fabs(sc.cos), [&] { return std::cos(X{phi_r}); });
   // Squares of floats.
@@ -179,7 +189,13 @@ LatitudeTerms forward_latitude_terms(Tracker& t, float latitude) {
 }
 
 template <class Tracker>
-Grid forward(Tracker& t, float latitude, float longitude) {
+MAPCONV_STEP LatitudeTerms forward_latitude_terms(Tracker& t, float latitude) {
+  const float phi_r = forward_phi_r(t, latitude);
+  return forward_latitude_terms(t, phi_r, sin_cos(phi_r));
+}
+
+template <class Tracker>
+MAPCONV_STEP Grid forward(Tracker& t, float latitude, float longitude) {
   using namespace constants;
   using X = long double;
   if (!forward_applies(latitude, longitude)) t.refuse();
@@ -210,8 +226,10 @@ Grid forward(Tracker& t, float latitude, float longitude) {
     return (X{b} - a) * seconds_per_degree;
   });
 
-  const LatitudeTerms v = forward_latitude_terms(t, latitude);
-  const float m = arc(t, latitude);
+  const float phi_r = forward_phi_r(t, latitude);
+  const SinCos sc = sin_cos(phi_r);
+  const LatitudeTerms v = forward_latitude_terms(t, phi_r, sc);
+  const float m = arc(t, latitude, phi_r, sc);
 
   // N1 = (sin 1")^2 k0 nu s c p p / 2 + M. Regrouped: (sin 1")^2 k0, s c and p p are
   // products of two floats; two products round, then the fma (nu / 2 is exact).
@@ -224,13 +242,13 @@ Grid forward(Tracker& t, float latitude, float longitude) {
 
   // T4 = (p sin 1")^4 k0 nu c c2 s / 24. p sin 1" is two floats; its square and the
   // square of that round (3u for the fourth power); c s and c2 k0 are two floats each,
-  // and three products and the quotient round (4u). The extended power function adds
+  // and four products round, 1/24 is within u (5u). The extended power function adds
   // its own error.
   const double p_s = double{p} * sin_one_second;
   const double p_s2 = p_s * p_s;
   const double p4 = p_s2 * p_s2;
-  const double t4_y = p4 * (double{v.c} * v.s) * (double{v.c2} * scale_factor) * v.nu / 24;
-  const float t4 = t.store(Step::t4, t4_y, (7 * u + pow_4_error * u_extended) * std::fabs(t4_y), [&] {
+  const double t4_y = p4 * (double{v.c} * v.s) * (double{v.c2} * scale_factor) * v.nu * (1.0 / 24);
+  const float t4 = t.store(Step::t4, t4_y, (8 * u + pow_4_error * u_extended) * std::fabs(t4_y), [&] {
     const X p4e = std::pow(X{p} * sin_one_second, X{4});
     return p4e * scale_factor * v.nu * v.c * v.c2 * v.s / 24;
   });
@@ -247,12 +265,12 @@ Grid forward(Tracker& t, float latitude, float longitude) {
   const double e_b = e_a - v.s2;
   const double e_uu = double{us} * us;
   const double e_f = std::fma(e_b, e_uu, 6.0);
-  // Second factor sin 1" k0 nu c p / 6: sin 1" k0 and c p are two floats each; two
-  // products and the quotient round.
-  const double e_g = (double{sin_one_second} * scale_factor) * (double{v.c} * p) * v.nu / 6;
+  // Second factor sin 1" k0 nu c p / 6: sin 1" k0 and c p are two floats each; three
+  // products round and 1/6 is within u.
+  const double e_g = (double{sin_one_second} * scale_factor) * (double{v.c} * p) * v.nu * (1.0 / 6);
   const double e_y = std::fma(e_f, e_g, 500000.0);
   const double e_bound = u * (std::fabs(e_g) * (e_uu * (std::fabs(e_a) + std::fabs(e_b)) + std::fabs(e_f)) +
-                              3 * std::fabs(e_f * e_g) + std::fabs(e_y));
+                              4 * std::fabs(e_f * e_g) + std::fabs(e_y));
   out.easting = t.store(Step::easting, e_y, e_bound, [&] {
     return ((X{second_eccentricity_squared} * v.c4 + v.c2 - v.s2) * (X{us} * us) + zone_width) *
                (X{sin_one_second} * scale_factor * v.nu * v.c * p / zone_width) +
@@ -273,7 +291,7 @@ struct ArcTable {
 };
 
 template <class Tracker>
-float footpoint(Tracker& t, const ArcTable& table, float northing) {
+MAPCONV_STEP float footpoint(Tracker& t, const ArcTable& table, float northing) {
   using X = long double;
   const double n = northing;
 
@@ -284,19 +302,23 @@ float footpoint(Tracker& t, const ArcTable& table, float northing) {
   // carry it across 1, so the sign decides: from N >= 0 it truncates to 1; from N < 0 to
   // 0 once |q| exceeds the extended spacing below 1 (2^-65), and closer than 2^-60 the
   // conversion is left to the extended evaluation. y then only names the cell.
-  const double e_q = n / 110523;
+  // The quotient as a product with 1/110523 (within u): 2u.
+  const double e_q = n * (1.0 / 110523);
   const bool near_zero = std::fabs(e_q) < 0.5;
   const double e_y = near_zero ? (n >= 0 ? 1.5 : 0.5) : e_q + 1;
   const bool e_exact = near_zero ? n >= 0 || e_q < -0x1p-60
                                  : std::fma(e_q, 110523.0, -n) == 0 && sum_error(e_q, 1, e_y) == 0;
-  const double e_b = e_exact ? 0 : near_zero ? 1 : u * (std::fabs(e_q) + std::fabs(e_y));
+  const double e_b = e_exact ? 0 : near_zero ? 1 : u * (2 * std::fabs(e_q) + std::fabs(e_y));
   const std::int32_t k = t.truncate(Step::estimate, e_y, e_b, [&] { return X{northing} / 110523 + 1; });
 
   // The search compares with the extended evaluation's own arcs of whole degrees.
-  int g = k - 1;
-  if (g > ArcTable::highest - 1) g = ArcTable::highest - 1;
+  // Within the domain it steps down twice at most: two steps without a branch, then
+  // the loop for the rest.
+  int g = std::clamp(k - 1, ArcTable::lowest + 2, ArcTable::highest - 1);
+  g -= northing < table.arc[g - ArcTable::lowest];
+  g -= northing < table.arc[g - ArcTable::lowest];
   while (g > ArcTable::lowest && northing < table.arc[g - ArcTable::lowest]) --g;
-  if (g <= ArcTable::lowest) t.refuse();
+  if (g <= ArcTable::lowest || k - 1 < ArcTable::lowest + 2) t.refuse();
   const int i = g - ArcTable::lowest;
   const float phi0 = static_cast<float>(g), m0 = table.arc[i], dm = table.dm[i];
   const double inv_dm = table.inv_dm[i];
@@ -322,7 +344,7 @@ struct FootpointTerms {
 };
 
 template <class Tracker>
-FootpointTerms inverse_latitude_terms(Tracker& t, float phi_f) {
+MAPCONV_STEP FootpointTerms inverse_latitude_terms(Tracker& t, float phi_f) {
   using namespace constants;
   using X = long double;
   FootpointTerms v;
@@ -364,11 +386,11 @@ FootpointTerms inverse_latitude_terms(Tracker& t, float phi_f) {
                 [&] { return X{second_eccentricity_squared} * v.c4; });
 
   // V = (T - (3 c2 s2 + h) 3e'^2) / 12: c2 s2 is two floats and 3 c2 s2 50 bits, 3e'^2
-  // 26 bits; both fmas and the quotient round.
+  // 26 bits; both fmas and the product with 1/12 round, and 1/12 is within u.
   const double v_a = std::fma(double{v.c2} * v.s2, 3.0, double{v.h});
   const double v_c = std::fma(-v_a, 3 * double{second_eccentricity_squared}, double{v.t});
-  const double v_y = v_c / 12;
-  const double v_b = u * (3 * second_eccentricity_squared * std::fabs(v_a) + std::fabs(v_c) + std::fabs(v_y));
+  const double v_y = v_c * (1.0 / 12);
+  const double v_b = u * (3 * second_eccentricity_squared * std::fabs(v_a) + std::fabs(v_c) + 2 * std::fabs(v_y));
   v.v = t.store(Step::v, v_y, v_b, [&] {
     return (X{v.t} - (X{v.c2} * v.s2 * 3 + v.h) * second_eccentricity_squared * 3) / 12;
   });
@@ -380,7 +402,7 @@ struct Geographic {
 };
 
 template <class Tracker>
-Geographic inverse_series(Tracker& t, std::int32_t zone, float phi_f, float easting) {
+MAPCONV_STEP Geographic inverse_series(Tracker& t, std::int32_t zone, float phi_f, float easting) {
   using namespace constants;
   using X = long double;
   Geographic out;
@@ -408,14 +430,14 @@ Geographic inverse_series(Tracker& t, std::int32_t zone, float phi_f, float east
   // d lambda = (6x - x^3 (h + s2 + 1) sec2) (sec / (sin 1" 21600)). 6x and sin 1" 21600
   // (34 bits) are exact; x x is two floats and x^3 rounds once, and the extended power
   // function adds its error. The two sums and the product with x^3 (4u with x^3's), the
-  // fma, the quotient and the last product round.
+  // fma, sec times the reciprocal (the reciprocal within u) and the last product round.
   const double x3 = (double{x} * x) * x;
   const double d_b = (double{v.h} + v.s2) + 1;
   const double d_c = x3 * d_b;
   const double d_e = std::fma(-d_c, v.sec2, 6 * double{x});
-  const double d_q = double{v.sec} / (double{sin_one_second} * 21600);
+  const double d_q = double{v.sec} * (1 / (double{sin_one_second} * 21600));
   const double d_y = d_e * d_q;
-  const double d_bound = (4 * u + pow_3_error * u_extended) * std::fabs(d_c * v.sec2 * d_q) + 3 * u * std::fabs(d_y);
+  const double d_bound = (4 * u + pow_3_error * u_extended) * std::fabs(d_c * v.sec2 * d_q) + 4 * u * std::fabs(d_y);
   const float d_lambda = t.store(Step::d_lambda, d_y, d_bound, [&] {
     const X x3e = std::pow(X{x}, X{3});
     return (X{x} * 6 - x3e * (X{v.h} + v.s2 + 1) * v.sec2) * (X{v.sec} / (X{sin_one_second} * 21600));
@@ -432,7 +454,7 @@ Geographic inverse_series(Tracker& t, std::int32_t zone, float phi_f, float east
 }
 
 template <class Tracker>
-Geographic inverse(Tracker& t, const ArcTable& table, std::int32_t zone, float northing, float easting) {
+MAPCONV_STEP Geographic inverse(Tracker& t, const ArcTable& table, std::int32_t zone, float northing, float easting) {
   if (!inverse_applies(zone, northing, easting)) t.refuse();
   const float phi_f = footpoint(t, table, northing);
   return inverse_series(t, zone, phi_f, easting);

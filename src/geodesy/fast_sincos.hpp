@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+#include "geodesy/certify.hpp"
+
 namespace geodesy::fast {
 
 // The arguments that occur: radians of |latitude| <= 92 degrees.
@@ -45,7 +47,7 @@ struct SinCos {
 };
 
 // sin r and cos r for |r| <= 1.61.
-inline SinCos sin_cos(double r) {
+MAPCONV_STEP SinCos sin_cos(double r) {
   const double a = std::fabs(r);
   const bool reduced = a > quarter_pi;
   const double t = reduced ? (half_pi_hi - a) + half_pi_lo : a;
@@ -65,7 +67,7 @@ struct ArcSines {
 };
 
 // sin 2r, 4r, 6r, 8r from sin r and cos r by double-angle formulas. Doubling is exact.
-inline ArcSines arc_sines(SinCos r) {
+MAPCONV_STEP ArcSines arc_sines(SinCos r) {
   const double sin_2 = 2 * r.sin * r.cos;
   const double cos_2 = std::fma(-2 * r.sin, r.sin, 1.0);
   const double sin_4 = 2 * sin_2 * cos_2;

@@ -29,6 +29,7 @@
 #include "geodesy/fast.hpp"
 #include "geodesy/fast_probe.hpp"
 #include "geodesy/geodesy.hpp"
+#include "sample_points.hpp"
 
 namespace {
 
@@ -37,78 +38,7 @@ using geodesy::fast::Step;
 
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
-// Counter-based: point i is the same whatever thread draws it.
-std::uint64_t mix(std::uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
-
-struct Draw {
-  std::uint64_t state;
-  std::uint64_t next() { return state = mix(state); }
-  // Uniform in [lo, hi] as a float.
-  float uniform(double lo, double hi) {
-    return static_cast<float>(lo + (hi - lo) * static_cast<double>(next() >> 11) * 0x1p-53);
-  }
-  // Uniform over the bit patterns of floats with |v| <= limit, either sign: every
-  // exponent, down to the subnormals, equally often per float.
-  float any_float(float limit) {
-    const std::uint64_t r = next();
-    const auto magnitude = static_cast<std::uint32_t>((r >> 1) % (std::uint64_t{bits(limit)} + 1));
-    return std::bit_cast<float>(magnitude | (r & 1 ? 0x80000000u : 0));
-  }
-};
-
-// The kinds of input, counted apart: the fallback rate of the accepted ranges is the
-// one that matters, every-float inputs reach the corners on purpose.
-enum Kind { accepted, domain, every_float, kinds };
-constexpr const char* kind_names[kinds] = {"accepted ranges and real points", "whole fast domain",
-                                           "every float equally"};
-
-struct ForwardInput {
-  float latitude, longitude;
-  int kind;
-};
-struct InverseInput {
-  std::int32_t zone;
-  float northing, easting;
-  int kind;
-};
-
-// A quarter each: the accepted ranges, the whole fast domain, every float of that
-// domain equally often, and the grid coordinates of real points for the inverse.
-ForwardInput forward_input(std::uint64_t i) {
-  Draw d{i * 2 + 1};
-  switch (d.next() & 3) {
-    case 0:
-    case 3: return {d.uniform(-90, 90), d.uniform(-180, 180), accepted};
-    case 1: return {d.uniform(-92, 92), d.uniform(-190, 190), domain};
-    default: return {d.any_float(92), d.any_float(190), every_float};
-  }
-}
-
-InverseInput inverse_input(const geodesy::ProjectionConstants& k, std::uint64_t i) {
-  Draw d{i * 2 + 2};
-  const auto zone = static_cast<std::int32_t>(d.next() % 62);
-  switch (d.next() & 3) {
-    case 0: return {zone, d.uniform(-9997887, 9997886), d.uniform(100000, 900000), accepted};
-    case 1: return {zone, d.uniform(-1e7, 1e7), d.uniform(-1e7, 1e7), domain};
-    case 2: {
-      // Half of them close to the central meridian, where x is tiny.
-      const float n = d.any_float(1e7f);
-      return {zone, n, d.next() & 1 ? d.any_float(1e7f) : static_cast<float>(500000.0 + d.any_float(1e6f)),
-              every_float};
-    }
-    default: {
-      InverseInput in{};
-      in.kind = accepted;
-      geodesy::geographic_to_utm(k, d.uniform(-84, 84), d.uniform(-180, 180), in.zone, in.northing, in.easting);
-      return in;
-    }
-  }
-}
+using namespace geodesy_sample;
 
 struct Tally {
   long points = 0, mismatches = 0, fallbacks = 0, planted_mismatches = 0;
@@ -180,7 +110,7 @@ void random_points(std::uint64_t count, Plant plant) {
     acc.probe.planted = plant.step;
     acc.probe.planted_scale = plant.scale;
     const auto g = geodesy::fast::forward(acc.probe, in.latitude, in.longitude);
-    acc.count(static_cast<Kind>(in.kind), !acc.probe.ok);
+    acc.count(in.kind, !acc.probe.ok);
     if (planted && acc.probe.ok)
       acc.planted_mismatches += g.zone != zone_e || bits(g.northing) != bits(northing_e) ||
                                 bits(g.easting) != bits(easting_e);
@@ -198,7 +128,7 @@ void random_points(std::uint64_t count, Plant plant) {
     acc.probe.planted = plant.step;
     acc.probe.planted_scale = plant.scale;
     const auto g = geodesy::fast::inverse(acc.probe, table, in.zone, in.northing, in.easting);
-    acc.count(static_cast<Kind>(in.kind), !acc.probe.ok);
+    acc.count(in.kind, !acc.probe.ok);
     if (planted && acc.probe.ok)
       acc.planted_mismatches += bits(g.latitude) != bits(latitude_e) || bits(g.longitude) != bits(longitude_e);
   });

@@ -1,0 +1,196 @@
+// The fast evaluation against the extended one it stands in for: random points bit for
+// bit, the special inputs where exactness claims and signs of zero decide, every step's
+// distance to its extended value against its bound, and that a bound made too small is
+// caught.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "bits.hpp"
+#include "geodesy/extended.hpp"
+#include "geodesy/fast.hpp"
+#include "geodesy/fast_probe.hpp"
+#include "geodesy/geodesy.hpp"
+#include "geodesy/sample_points.hpp"
+
+namespace {
+
+using geodesy::fast::Probe;
+using geodesy::fast::Step;
+using geodesy_test::bits;
+
+// A few million points per direction in all, split in shards that ctest runs side by
+// side. The sanitizer build is some ten times slower and draws a tenth of them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uint64_t points_per_shard = 25'000;
+#else
+constexpr std::uint64_t points_per_shard = 250'000;
+#endif
+constexpr int shards = 8;
+
+geodesy::ProjectionConstants standard() {
+  geodesy::ProjectionConstants k;
+  geodesy::set_projection_constants(k);
+  return k;
+}
+
+void expect_forward_as_extended(const geodesy::ProjectionConstants& k, float latitude, float longitude) {
+  std::int32_t zone = -7, zone_e = -8;
+  float northing = -7, easting = -7, northing_e = -8, easting_e = -8;
+  geodesy::geographic_to_utm(k, latitude, longitude, zone, northing, easting);
+  geodesy::extended::geographic_to_utm(k, latitude, longitude, zone_e, northing_e, easting_e);
+  EXPECT_EQ(zone, zone_e) << latitude << ", " << longitude;
+  EXPECT_EQ(bits(northing), bits(northing_e)) << latitude << ", " << longitude;
+  EXPECT_EQ(bits(easting), bits(easting_e)) << latitude << ", " << longitude;
+}
+
+void expect_inverse_as_extended(const geodesy::ProjectionConstants& k, std::int32_t zone, float northing,
+                                float easting) {
+  float latitude = -7, longitude = -7, latitude_e = -8, longitude_e = -8;
+  geodesy::utm_to_geographic(k, zone, northing, easting, latitude, longitude);
+  geodesy::extended::utm_to_geographic(k, zone, northing, easting, latitude_e, longitude_e);
+  EXPECT_EQ(bits(latitude), bits(latitude_e)) << zone << " " << northing << " " << easting;
+  EXPECT_EQ(bits(longitude), bits(longitude_e)) << zone << " " << northing << " " << easting;
+}
+
+class RandomPoints : public ::testing::TestWithParam<int> {};
+
+TEST_P(RandomPoints, MatchTheExtendedEvaluationBitForBit) {
+  const auto k = standard();
+  const std::uint64_t first = static_cast<std::uint64_t>(GetParam()) * points_per_shard;
+  long forward_wrong = 0, inverse_wrong = 0;
+  for (std::uint64_t i = first; i < first + points_per_shard; ++i) {
+    const auto f = geodesy_sample::forward_input(i);
+    std::int32_t zone, zone_e;
+    float n, e, n_e, e_e;
+    geodesy::geographic_to_utm(k, f.latitude, f.longitude, zone, n, e);
+    geodesy::extended::geographic_to_utm(k, f.latitude, f.longitude, zone_e, n_e, e_e);
+    if (zone != zone_e || bits(n) != bits(n_e) || bits(e) != bits(e_e)) {
+      if (++forward_wrong <= 5) ADD_FAILURE() << "forward " << f.latitude << ", " << f.longitude;
+    }
+    const auto g = geodesy_sample::inverse_input(k, i);
+    float lat, lon, lat_e, lon_e;
+    geodesy::utm_to_geographic(k, g.zone, g.northing, g.easting, lat, lon);
+    geodesy::extended::utm_to_geographic(k, g.zone, g.northing, g.easting, lat_e, lon_e);
+    if (bits(lat) != bits(lat_e) || bits(lon) != bits(lon_e)) {
+      if (++inverse_wrong <= 5) ADD_FAILURE() << "inverse " << g.zone << " " << g.northing << " " << g.easting;
+    }
+  }
+  EXPECT_EQ(forward_wrong, 0);
+  EXPECT_EQ(inverse_wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, RandomPoints, ::testing::Range(0, shards));
+
+TEST(FastPath, SpecialInputsMatchTheExtendedEvaluation) {
+  const auto k = standard();
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float tiny = std::numeric_limits<float>::denorm_min();
+  // Signs of zero, exact quotients on a float midpoint or an integer, 360 + lon on a
+  // midpoint, longitudes too small to move 360, subnormal latitudes, the poles, the
+  // edges of the fast domain and just past them (the extended evaluation's).
+  struct Forward { float latitude, longitude; };
+  constexpr Forward forward[] = {
+      {0.0f, 0.0f}, {-0.0f, -0.0f}, {0.0f, 105.0f}, {-0.0f, 105.0f}, {-0.0f, 100.0f},
+      {45.0f, 0x3p-19f},          // (186 - lon) / 6 = 31 - 2^-20, a float midpoint
+      {45.0f, 1 + 0x1p-16f},      // 360 + lon = 361 + 2^-16, a float midpoint
+      {45.0f, 102.0f}, {45.0f, -180.0f}, {45.0f, 180.0f},  // quotients on integers
+      {45.0f, 0x1p-21f}, {45.0f, -0x1p-21f}, {45.0f, 0x1p-19f},
+      {tiny, 100.0f}, {-tiny, 100.0f}, {1e-30f, 3.0f},
+      {90.0f, 100.0f}, {-90.0f, 100.0f}, {92.0f, 190.0f}, {-92.0f, -190.0f},
+      {92.00001f, 100.0f}, {45.0f, 190.00002f}, {45.0f, -190.00002f}, {nan, 100.0f}, {45.0f, nan},
+  };
+  for (const Forward& f : forward) expect_forward_as_extended(k, f.latitude, f.longitude);
+
+  struct Inverse { std::int32_t zone; float northing, easting; };
+  constexpr Inverse inverse[] = {
+      {31, 0.0f, 500000.0f}, {31, -0.0f, 500000.0f}, {13, 0.0f, 400000.0f},
+      {13, 4973535.0f, 500000.0f},   // 45 * 110523: the estimate sits on an integer
+      {13, 110523.0f, 500000.0f}, {13, -110523.0f, 500000.0f}, {13, -221046.0f, 612345.0f},
+      {13, 1e-30f, 500000.0f}, {13, -1e-30f, 500000.0f}, {13, -1e-10f, 500000.0f}, {13, -tiny, 500000.0f},
+      {13, 4982733.0f, 500000.0f}, {13, 4982732.0f, 500000.0f},   // an arc of a whole degree and below
+      {13, 5000000.0f, 500000.00003f}, {13, 5000000.0f, 499999.97f},
+      {0, 1e7f, 1e7f}, {61, -1e7f, -1e7f}, {13, 9997886.0f, 501000.0f},
+      {62, 5000000.0f, 500000.0f}, {-1, 5000000.0f, 500000.0f}, {13, 1.0001e7f, 500000.0f},
+      {13, 5000000.0f, 1.0001e7f}, {13, nan, 500000.0f}, {13, 5000000.0f, nan},
+  };
+  for (const Inverse& g : inverse) expect_inverse_as_extended(k, g.zone, g.northing, g.easting);
+
+  for (float latitude : {0.0f, -0.0f, tiny, -tiny, 45.0f, 90.0f, -90.0f, 92.0f, 92.00001f, nan})
+    EXPECT_EQ(bits(geodesy::meridian_arc(k, latitude)), bits(geodesy::extended::meridian_arc(k, latitude)))
+        << latitude;
+}
+
+TEST(FastPath, ARecordOtherThanTheStandardOneGoesToTheExtendedEvaluation) {
+  auto k = standard();
+  k.scale_factor = 0.9999f;
+  EXPECT_FALSE(geodesy::fast::is_standard(k));
+  expect_forward_as_extended(k, 45.5f, 75.5f);
+  expect_inverse_as_extended(k, 18, 5038400.5f, 460935.4375f);
+  EXPECT_EQ(bits(geodesy::meridian_arc(k, 45)), bits(geodesy::extended::meridian_arc(k, 45)));
+  std::int32_t zone;
+  float northing, easting;
+  geodesy::geographic_to_utm(k, 45.5f, 75.5f, zone, northing, easting);
+  EXPECT_NE(northing, 5038400.5f);  // the changed k0 is used, not the built-in one
+}
+
+// Every step of both directions over random points: the double value within half its
+// interval of the extended one, and never a decided step that stores another float.
+Probe probe_random_points(std::uint64_t count, Step planted = Step::count, double scale = 1) {
+  const auto k = standard();
+  const auto& table = geodesy::fast::arc_table();
+  Probe probe;
+  probe.planted = planted;
+  probe.planted_scale = scale;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const auto f = geodesy_sample::forward_input(i);
+    geodesy::fast::forward(probe, f.latitude, f.longitude);
+    const auto g = geodesy_sample::inverse_input(k, i);
+    geodesy::fast::inverse(probe, table, g.zone, g.northing, g.easting);
+  }
+  return probe;
+}
+
+TEST(FastPath, EveryStepStaysWithinHalfItsInterval) {
+  const Probe probe = probe_random_points(100'000);
+  for (int i = 0; i < static_cast<int>(Step::count); ++i) {
+    const auto& r = probe.steps[i];
+    SCOPED_TRACE(geodesy::fast::step_names[i]);
+    EXPECT_GT(r.tests, 0);
+    EXPECT_LT(r.worst_ratio, 1.0);
+    EXPECT_EQ(r.wrong, 0);
+  }
+}
+
+TEST(FastPath, ABoundMadeTooSmallIsCaught) {
+  // A sixteenth of the bound: the step's largest |y - ext| / 2b passes 1.
+  for (Step s : {Step::arc_s, Step::sin, Step::nu, Step::northing, Step::easting, Step::phi_a, Step::latitude,
+                 Step::d_lambda}) {
+    const Probe probe = probe_random_points(20'000, s, 1.0 / 16);
+    EXPECT_GT(probe.steps[static_cast<int>(s)].worst_ratio, 1.0) << geodesy::fast::step_names[static_cast<int>(s)];
+  }
+  // And the bits. A picometre south of the equator phi a cancels to a few units of u
+  // that no float can hold: its correct bound leaves the point to the extended
+  // evaluation. Without it the wrong phi a is taken, phi' inherits it, and the latitude
+  // comes out other than the extended one.
+  const auto k = standard();
+  for (float northing : {-1e-12f, -5e-12f, -2e-11f}) {
+    float latitude_e, longitude_e;
+    geodesy::extended::utm_to_geographic(k, 13, northing, 500000, latitude_e, longitude_e);
+    geodesy::fast::Decided sound;
+    geodesy::fast::inverse(sound, geodesy::fast::arc_table(), 13, northing, 500000);
+    EXPECT_FALSE(sound.ok) << northing;
+    Probe faulty;
+    faulty.planted = Step::phi_a;
+    faulty.planted_scale = 0;
+    const auto g = geodesy::fast::inverse(faulty, geodesy::fast::arc_table(), 13, northing, 500000);
+    ASSERT_TRUE(faulty.ok) << northing;
+    EXPECT_NE(bits(g.latitude), bits(latitude_e)) << northing;
+    EXPECT_GT(faulty.steps[static_cast<int>(Step::phi_a)].wrong, 0) << northing;
+  }
+}
+
+}  // namespace
