@@ -29,21 +29,14 @@ namespace fast_lanes {
 using lanes::Bool;
 using lanes::Real;
 
-// certify.hpp's rounds_alike, lane for lane. The spacings come from the exponent of
-// |f| as a double, which equals the float's own for every float: half the spacing
-// above is 2^(e - 24) for |f| in [2^e, 2^(e+1)), and 2^-150 for subnormals and zero.
+// certify.hpp's rounds_alike, lane for lane: f is float(y) in double. Floats widen to
+// doubles one to one, bits included, so comparing the widened bits compares the floats'.
 template <int G>
 HWY_INLINE Bool<G> rounds_alike(const Real<G>& y, const Real<G>& b, const Real<G>& f) {
-  const Real<G> magnitude = abs(f);
-  const Real<G> power = exponent_of(magnitude);
-  const Real<G> above = max(power, 0x1p-126) * 0x1p-24;
-  // A power of two from 2^-125 on has half the spacing below it.
-  const Bool<G> power_of_two = (magnitude == power) & (magnitude >= 0x1p-125);
-  const Real<G> below = select(magnitude == 0.0, 0.0, select(power_of_two, above * 0.5, above));
-  const Real<G> delta = abs(y) - magnitude;
-  const Real<G> wide = 2.0 * b;
-  return (b == 0.0) | ((delta + wide < above * fast::boundary_margin) &
-                       (wide - delta < below * fast::boundary_margin));
+  const Real<G> w = fma(2 * fast::u, abs(y), 2.0 * b);
+  const Real<G> lo = lanes::to_double(lanes::to_float(y - w));
+  const Real<G> hi = lanes::to_double(lanes::to_float(y + w));
+  return lanes::bits_zero(b) | lanes::bits_zero(lanes::bits_or(lanes::bits_xor(lo, f), lanes::bits_xor(hi, f)));
 }
 
 // certify.hpp's truncates_alike.
@@ -204,8 +197,8 @@ HWY_INLINE Grid<G> forward(Decided<G>& t, const Real<G>& lat, const Real<G>& lon
   const Real<G> p_s = p * double{sin_one_second};
   const Real<G> p_s2 = p_s * p_s;
   const Real<G> p4 = p_s2 * p_s2;
-  const Real<G> t4_y = p4 * (c * s) * (c2 * double{scale_factor}) * nu / 24.0;
-  const Real<G> t4 = t.store(t4_y, (7 * u + pow_4_error * u_extended) * abs(t4_y));
+  const Real<G> t4_y = p4 * (c * s) * (c2 * double{scale_factor}) * nu * (1.0 / 24);
+  const Real<G> t4 = t.store(t4_y, (8 * u + pow_4_error * u_extended) * abs(t4_y));
 
   const Real<G> nt_y = fma(t4, f, n1);
   out.northing = t.store(nt_y, u * abs(nt_y));
@@ -215,10 +208,10 @@ HWY_INLINE Grid<G> forward(Decided<G>& t, const Real<G>& lat, const Real<G>& lon
   const Real<G> e_b = e_a - s2;
   const Real<G> e_uu = us * us;
   const Real<G> e_f = fma(e_b, e_uu, 6.0);
-  const Real<G> e_g = (double{sin_one_second} * scale_factor) * (c * p) * nu / 6.0;
+  const Real<G> e_g = (double{sin_one_second} * scale_factor) * (c * p) * nu * (1.0 / 6);
   const Real<G> e_y = fma(e_f, e_g, 500000.0);
   const Real<G> e_bound =
-      u * (abs(e_g) * (e_uu * (abs(e_a) + abs(e_b)) + abs(e_f)) + 3.0 * abs(e_f * e_g) + abs(e_y));
+      u * (abs(e_g) * (e_uu * (abs(e_a) + abs(e_b)) + abs(e_f)) + 4.0 * abs(e_f * e_g) + abs(e_y));
   out.easting = t.store(e_y, e_bound);
   return out;
 }
@@ -232,7 +225,7 @@ HWY_INLINE Real<G> footpoint(Decided<G>& t, const fast::ArcTable& table, const R
   using namespace fast;
   const Real<G> n = select(t.ok, northing, 0.0);
 
-  const Real<G> e_q = n / 110523.0;
+  const Real<G> e_q = n * (1.0 / 110523);
   const Bool<G> near_zero = abs(e_q) < 0.5;
   const Bool<G> non_negative = n >= 0.0;
   const Real<G> e_y = select(near_zero, select(non_negative, 1.5, 0.5), e_q + 1.0);
@@ -240,19 +233,19 @@ HWY_INLINE Real<G> footpoint(Decided<G>& t, const fast::ArcTable& table, const R
       (fma(e_q, 110523.0, -n) == 0.0) & (sum_error(e_q, lanes::broadcast<G>(1.0), e_y) == 0.0);
   const Bool<G> e_exact_near = non_negative | (e_q < -0x1p-60);
   const Bool<G> e_exact = (near_zero & e_exact_near) | (!near_zero & e_exact_far);
-  const Real<G> e_b = select(e_exact, 0.0, select(near_zero, 1.0, u * (abs(e_q) + abs(e_y))));
+  const Real<G> e_b = select(e_exact, 0.0, select(near_zero, 1.0, u * (2.0 * abs(e_q) + abs(e_y))));
   const Real<G> k = t.truncate(e_y, e_b);
 
-  // The first two steps of the search are taken at once, from table entries gathered
-  // together; a search seldom goes further within the domain, and then it goes on a
-  // degree at a time as in the scalar loop.
+  // The search starts two degrees above the table's end at least, and its first two
+  // steps need no branch; here they are taken at once, from table entries gathered
+  // together. Within the domain a search goes no further; beyond, the scalar loop.
   constexpr double lowest = fast::ArcTable::lowest;
-  const Real<G> g0 = max(min(k - 1.0, fast::ArcTable::highest - 1), lowest);
-  const Real<G> i0 = g0 - lowest, i1 = max(i0 - 1.0, 0.0);
+  const Real<G> g0 = max(min(k - 1.0, fast::ArcTable::highest - 1), lowest + 2);
+  const Real<G> i0 = g0 - lowest, i1 = i0 - 1.0;
   const Real<G> arc0 = lanes::gather(table.arc, i0), arc1 = lanes::gather(table.arc, i1);
   const Real<G> inv0 = lanes::gather(table.inv_dm, i0), inv1 = lanes::gather(table.inv_dm, i1);
-  const Bool<G> down0 = (g0 > lowest) & (n < arc0);
-  Bool<G> down = down0 & (g0 - 1.0 > lowest) & (n < arc1);
+  const Bool<G> down0 = n < arc0;
+  Bool<G> down = down0 & (n < arc1);
   Real<G> g = g0 - select(down0, 1.0, 0.0) - select(down, 1.0, 0.0);
   Real<G> m0 = select(down0, arc1, arc0), inv_dm = select(down0, inv1, inv0);
   if (lanes::any(down)) {
@@ -264,7 +257,7 @@ HWY_INLINE Real<G> footpoint(Decided<G>& t, const fast::ArcTable& table, const R
     m0 = lanes::gather(table.arc, g - lowest);
     inv_dm = lanes::gather(table.inv_dm, g - lowest);
   }
-  t.require(g > lowest);
+  t.require((g > lowest) & (k - 1.0 >= lowest + 2));
   const Real<G> phi0 = g;
 
   const Real<G> a_d = n - m0;
@@ -317,8 +310,8 @@ HWY_INLINE Geographic<G> inverse(Decided<G>& t, const fast::ArcTable& table, con
   const Real<G> h = t.exact(double{second_eccentricity_squared} * c4);
   const Real<G> v_a = fma(c2 * s2, 3.0, h);
   const Real<G> v_c = fma(-v_a, 3 * double{second_eccentricity_squared}, tt);
-  const Real<G> v_y = v_c / 12.0;
-  const Real<G> v_b = u * (3 * second_eccentricity_squared * abs(v_a) + abs(v_c) + abs(v_y));
+  const Real<G> v_y = v_c * (1.0 / 12);
+  const Real<G> v_b = u * (3 * second_eccentricity_squared * abs(v_a) + abs(v_c) + 2.0 * abs(v_y));
   const Real<G> v = t.store(v_y, v_b);
 
   // inverse_series
@@ -336,9 +329,9 @@ HWY_INLINE Geographic<G> inverse(Decided<G>& t, const fast::ArcTable& table, con
   const Real<G> d_b = (h + s2) + 1.0;
   const Real<G> d_c = x3 * d_b;
   const Real<G> d_e = fma(-d_c, sec2, 6.0 * x);
-  const Real<G> d_q = sec / (double{sin_one_second} * 21600);
+  const Real<G> d_q = sec * (1 / (double{sin_one_second} * 21600));
   const Real<G> d_y = d_e * d_q;
-  const Real<G> d_bound = (4 * u + pow_3_error * u_extended) * abs(d_c * sec2 * d_q) + 3 * u * abs(d_y);
+  const Real<G> d_bound = (4 * u + pow_3_error * u_extended) * abs(d_c * sec2 * d_q) + 4 * u * abs(d_y);
   const Real<G> d_lambda = t.store(d_y, d_bound);
 
   const Real<G> o_y = lambda0 - d_lambda;

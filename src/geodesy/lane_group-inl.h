@@ -110,6 +110,10 @@ HWY_INLINE Real<G> fma(const Real<G>& a, const Real<G>& b, double c) {
 }
 
 template <int G>
+HWY_INLINE Real<G> fma(double a, const Real<G>& b, const Real<G>& c) {
+  return fma(broadcast<G>(a), b, c);
+}
+template <int G>
 HWY_INLINE Real<G> fma(double a, const Real<G>& b, double c) {
   return fma(broadcast<G>(a), b, broadcast<G>(c));
 }
@@ -148,6 +152,29 @@ HWY_INLINE Real<G> copysign(const Real<G>& a, const Real<G>& b) {
 template <int G>
 HWY_INLINE Real<G> select(const Bool<G>& m, const Real<G>& yes, const Real<G>& no) {
   return each<G>([&](std::size_t g) { return hn::IfThenElse(m.m[g], yes.v[g], no.v[g]); });
+}
+
+// The bits of doubles as integers: xor, or, and whether they are all zero (+0.0).
+template <int G>
+HWY_INLINE Real<G> bits_xor(const Real<G>& a, const Real<G>& b) {
+  const hn::RebindToUnsigned<D> du;
+  return each<G>([&](std::size_t g) {
+    return hn::BitCast(D(), hn::Xor(hn::BitCast(du, a.v[g]), hn::BitCast(du, b.v[g])));
+  });
+}
+template <int G>
+HWY_INLINE Real<G> bits_or(const Real<G>& a, const Real<G>& b) {
+  const hn::RebindToUnsigned<D> du;
+  return each<G>([&](std::size_t g) {
+    return hn::BitCast(D(), hn::Or(hn::BitCast(du, a.v[g]), hn::BitCast(du, b.v[g])));
+  });
+}
+template <int G>
+HWY_INLINE Bool<G> bits_zero(const Real<G>& a) {
+  const hn::RebindToUnsigned<D> du;
+  return each_bool<G>([&](std::size_t g) {
+    return hn::RebindMask(D(), hn::Eq(hn::BitCast(du, a.v[g]), hn::Zero(du)));
+  });
 }
 
 template <int G>
