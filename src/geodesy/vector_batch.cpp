@@ -48,40 +48,33 @@ namespace hn = hwy::HWY_NAMESPACE;
 constexpr int forward_groups = MAPCONV_FORWARD_GROUPS;
 constexpr int inverse_groups = MAPCONV_INVERSE_GROUPS;
 
-// Runs group(at, rows) over the spans a whole group at a time and the rest through a
-// padded copy, then redo(i) for every row whose lane was not decided.
-template <int G, class Group, class Redo>
-void over_groups(std::size_t count, Group group, Redo redo) {
-  const std::size_t n = G * hn::Lanes(lanes::D());
-  const auto finish = [&](const lanes::Bool<G>& decided, std::size_t at, std::size_t valid) {
-    if (lanes::all(decided)) return;
-    for (std::size_t j = 0; j < valid; ++j) {
-      if (!lanes::lane(decided, j)) redo(at + j);
-    }
-  };
-  std::size_t i = 0;
-  for (; i + n <= count; i += n) finish(group(i, n), i, n);
-  if (i < count) finish(group(i, count - i), i, count - i);
-}
-
-// A partial group: its rows copied into full-width buffers, padded with the last row
-// (which the domain guards treat as that row), and its results copied back.
+// A group's rows copied into full-width buffers, a partial group padded with its last
+// row (which the domain guards treat as that row). The inputs are always copied: a row
+// that is redone must be read as it was, and the outputs may be the inputs themselves.
 template <class T, std::size_t W>
-struct Padded {
+struct Rows {
   T data[W];
-  Padded(const T* from, std::size_t rows, std::size_t n) {
+  Rows(const T* from, std::size_t rows, std::size_t n) {
     for (std::size_t j = 0; j < n; ++j) data[j] = from[j < rows ? j : rows - 1];
   }
-  Padded() = default;
+  Rows() = default;
   void copy_to(T* to, std::size_t rows) const {
     for (std::size_t j = 0; j < rows; ++j) to[j] = data[j];
   }
 };
 
+// Calls group(at, rows) for each whole group of the spans, then for the rest.
+template <class Group>
+void over_groups(std::size_t count, std::size_t n, Group group) {
+  std::size_t i = 0;
+  for (; i + n <= count; i += n) group(i, n);
+  if (i < count) group(i, count - i);
+}
+
 void forward_vector(const ProjectionConstants& k, const float* latitudes, const float* longitudes,
                     std::int32_t* zones, float* northings, float* eastings, std::size_t count) {
   constexpr int G = forward_groups;
-  constexpr std::size_t max_width = G * hn::MaxLanes(lanes::D());
+  constexpr std::size_t width = G * hn::MaxLanes(lanes::D());
   const std::size_t n = G * hn::Lanes(lanes::D());
   const auto kernel = [&](const float* lat, const float* lon, std::int32_t* zone, float* northing,
                           float* easting) {
@@ -92,26 +85,31 @@ void forward_vector(const ProjectionConstants& k, const float* latitudes, const 
     lanes::store(lanes::to_float(g.easting), easting);
     return t.ok;
   };
-  const auto group = [&](std::size_t at, std::size_t rows) {
-    if (rows == n) return kernel(latitudes + at, longitudes + at, zones + at, northings + at, eastings + at);
-    const Padded<float, max_width> lat(latitudes + at, rows, n), lon(longitudes + at, rows, n);
-    Padded<std::int32_t, max_width> zone;
-    Padded<float, max_width> northing, easting;
-    const lanes::Bool<G> decided = kernel(lat.data, lon.data, zone.data, northing.data, easting.data);
-    zone.copy_to(zones + at, rows);
-    northing.copy_to(northings + at, rows);
-    easting.copy_to(eastings + at, rows);
-    return decided;
-  };
-  over_groups<G>(count, group, [&](std::size_t i) {
-    extended::geographic_to_utm(k, latitudes[i], longitudes[i], zones[i], northings[i], eastings[i]);
+  over_groups(count, n, [&](std::size_t at, std::size_t rows) {
+    const Rows<float, width> lat(latitudes + at, rows, n), lon(longitudes + at, rows, n);
+    lanes::Bool<G> decided;
+    if (rows == n) {
+      decided = kernel(lat.data, lon.data, zones + at, northings + at, eastings + at);
+    } else {
+      Rows<std::int32_t, width> zone;
+      Rows<float, width> northing, easting;
+      decided = kernel(lat.data, lon.data, zone.data, northing.data, easting.data);
+      zone.copy_to(zones + at, rows);
+      northing.copy_to(northings + at, rows);
+      easting.copy_to(eastings + at, rows);
+    }
+    if (lanes::all(decided)) return;
+    for (std::size_t j = 0; j < rows; ++j) {
+      if (!lanes::lane(decided, j))
+        extended::geographic_to_utm(k, lat.data[j], lon.data[j], zones[at + j], northings[at + j], eastings[at + j]);
+    }
   });
 }
 
 void inverse_vector(const ProjectionConstants& k, const std::int32_t* zones, const float* northings,
                     const float* eastings, float* latitudes, float* longitudes, std::size_t count) {
   constexpr int G = inverse_groups;
-  constexpr std::size_t max_width = G * hn::MaxLanes(lanes::D());
+  constexpr std::size_t width = G * hn::MaxLanes(lanes::D());
   const std::size_t n = G * hn::Lanes(lanes::D());
   const fast::ArcTable& table = fast::arc_table();
   const auto kernel = [&](const std::int32_t* zone, const float* northing, const float* easting,
@@ -123,18 +121,24 @@ void inverse_vector(const ProjectionConstants& k, const std::int32_t* zones, con
     lanes::store(lanes::to_float(g.longitude), longitude);
     return t.ok;
   };
-  const auto group = [&](std::size_t at, std::size_t rows) {
-    if (rows == n) return kernel(zones + at, northings + at, eastings + at, latitudes + at, longitudes + at);
-    const Padded<std::int32_t, max_width> zone(zones + at, rows, n);
-    const Padded<float, max_width> northing(northings + at, rows, n), easting(eastings + at, rows, n);
-    Padded<float, max_width> latitude, longitude;
-    const lanes::Bool<G> decided = kernel(zone.data, northing.data, easting.data, latitude.data, longitude.data);
-    latitude.copy_to(latitudes + at, rows);
-    longitude.copy_to(longitudes + at, rows);
-    return decided;
-  };
-  over_groups<G>(count, group, [&](std::size_t i) {
-    extended::utm_to_geographic(k, zones[i], northings[i], eastings[i], latitudes[i], longitudes[i]);
+  over_groups(count, n, [&](std::size_t at, std::size_t rows) {
+    const Rows<std::int32_t, width> zone(zones + at, rows, n);
+    const Rows<float, width> northing(northings + at, rows, n), easting(eastings + at, rows, n);
+    lanes::Bool<G> decided;
+    if (rows == n) {
+      decided = kernel(zone.data, northing.data, easting.data, latitudes + at, longitudes + at);
+    } else {
+      Rows<float, width> latitude, longitude;
+      decided = kernel(zone.data, northing.data, easting.data, latitude.data, longitude.data);
+      latitude.copy_to(latitudes + at, rows);
+      longitude.copy_to(longitudes + at, rows);
+    }
+    if (lanes::all(decided)) return;
+    for (std::size_t j = 0; j < rows; ++j) {
+      if (!lanes::lane(decided, j))
+        extended::utm_to_geographic(k, zone.data[j], northing.data[j], easting.data[j], latitudes[at + j],
+                                    longitudes[at + j]);
+    }
   });
 }
 #endif

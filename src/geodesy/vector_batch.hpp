@@ -12,7 +12,8 @@
 
 namespace geodesy {
 
-// Element by element over count points; the pointers may not overlap.
+// Element by element over count points. An output may be an input itself (converted in
+// place); no other overlap is allowed.
 void vector_geographic_to_utm(const ProjectionConstants& k, const float* latitudes,
                               const float* longitudes, std::int32_t* zones, float* northings,
                               float* eastings, std::size_t count);

@@ -282,6 +282,27 @@ TEST_P(VectorForm, PointsBeyondTheAnalysisInEveryLaneAndTail) {
   expect_same_geographic(grid_expected, inverse_through(grid, inverse_spans), grid);
 }
 
+TEST_P(VectorForm, ConvertsInPlace) {
+  // The outputs written over the inputs: rows that are redone must still read their
+  // inputs, so points beyond the analysis are mixed in.
+  Geographic geo = outside_geographic();
+  for (std::size_t i = 0; i < 1000; ++i)
+    geo.add(random_geographic().latitudes[i], random_geographic().longitudes[i]);
+  const Grid expected_grid = forward_through(geo, forward_reference);
+  std::vector<std::int32_t> zones(geo.size());
+  std::vector<float> lat = geo.latitudes, lon = geo.longitudes;
+  geodesy::geographic_to_utm(constants(), lat, lon, zones, lat, lon);
+  expect_same_grid(expected_grid, Grid{zones, lat, lon}, geo);
+
+  Grid grid = outside_grid();
+  for (std::size_t i = 0; i < 1000; ++i)
+    grid.add(random_grid().zones[i], random_grid().northings[i], random_grid().eastings[i]);
+  const Geographic expected_geo = inverse_through(grid, inverse_reference);
+  std::vector<float> northing = grid.northings, easting = grid.eastings;
+  geodesy::utm_to_geographic(constants(), grid.zones, northing, easting, northing, easting);
+  expect_same_geographic(expected_geo, Geographic{northing, easting}, grid);
+}
+
 std::string target_name(const testing::TestParamInfo<std::int64_t>& info) {
   return hwy::TargetName(info.param);
 }
