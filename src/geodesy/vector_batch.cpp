@@ -39,14 +39,8 @@ namespace hn = hwy::HWY_NAMESPACE;
 // Vectors a group: independent chains in flight hide much of one chain's latency.
 // Measured on AVX2 (Zen 3, GCC 12): forward 1, 2, 3 groups 26.4, 26.1, 25.4 ns a point,
 // inverse 43.0, 38.0, 35.0 ns, and 4 groups spill too much (31, 49 ns).
-#ifndef MAPCONV_FORWARD_GROUPS
-#define MAPCONV_FORWARD_GROUPS 2
-#endif
-#ifndef MAPCONV_INVERSE_GROUPS
-#define MAPCONV_INVERSE_GROUPS 3
-#endif
-constexpr int forward_groups = MAPCONV_FORWARD_GROUPS;
-constexpr int inverse_groups = MAPCONV_INVERSE_GROUPS;
+constexpr int forward_groups = 2;
+constexpr int inverse_groups = 3;
 
 // A group's rows copied into full-width buffers, a partial group padded with its last
 // row (which the domain guards treat as that row). The inputs are always copied: a row
