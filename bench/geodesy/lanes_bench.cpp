@@ -37,7 +37,7 @@ using R = lanes::Real<1>;
 bool arcs_highway(const float* latitudes, float* arcs, std::size_t count) {
   bool all = true;
   for (std::size_t i = 0; i + 4 <= count; i += 4) {
-    fl::Decided<1> t{lanes::broadcast<1>(0.0) == 0.0};
+    fl::Decided<1> t{lanes::all_lanes<1>()};
     const R lat = lanes::load<1>(latitudes + i);
     const R phi_r = t.exact(lat * double{geodesy::constants::degrees_to_radians});
     const fl::SinCos<1> sc = fl::sin_cos(phi_r);

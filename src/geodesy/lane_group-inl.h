@@ -29,7 +29,6 @@ using M = hn::Mask<D>;
 using DF = hn::Rebind<float, D>;  // half width: one float per double lane
 using VF = hn::Vec<DF>;
 using DI = hn::Rebind<std::int32_t, D>;
-using VI = hn::Vec<DI>;
 
 template <int G>
 struct Real {
@@ -44,11 +43,6 @@ struct Bool {
 template <int G>
 struct Float {
   VF v[G];
-};
-
-template <int G>
-struct Int32 {
-  VI v[G];
 };
 
 template <int G, class F, std::size_t... I>
@@ -190,14 +184,6 @@ HWY_INLINE Real<G> select(const Bool<G>& m, double yes, double no) {
   return select(m, broadcast<G>(yes), broadcast<G>(no));
 }
 
-// 2^floor(log2 |a|) for finite a != 0 (the exponent alone); 0 for 0, inf for inf and NaN.
-template <int G>
-HWY_INLINE Real<G> exponent_of(const Real<G>& a) {
-  const hn::RebindToUnsigned<D> du;
-  const auto mask = hn::Set(du, 0x7FF0000000000000ull);
-  return each<G>([&](std::size_t g) { return hn::BitCast(D(), hn::And(hn::BitCast(du, a.v[g]), mask)); });
-}
-
 #define MAPCONV_LANES_COMPARE(op, fn)                                                          \
   template <int G>                                                                            \
   HWY_INLINE Bool<G> operator op(const Real<G>& a, const Real<G>& b) {                       \
@@ -233,6 +219,11 @@ HWY_INLINE Bool<G>& operator&=(Bool<G>& a, const Bool<G>& b) {
   return a = a & b;
 }
 
+template <int G>
+HWY_INLINE Bool<G> all_lanes() {
+  const M yes = hn::FirstN(D(), hn::Lanes(D()));
+  return each_bool<G>([&](std::size_t) { return yes; });
+}
 template <int G>
 HWY_INLINE bool any(const Bool<G>& a) {
   M m = a.m[0];

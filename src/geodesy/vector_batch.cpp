@@ -72,7 +72,7 @@ void forward_vector(const ProjectionConstants& k, const float* latitudes, const 
   const std::size_t n = G * hn::Lanes(lanes::D());
   const auto kernel = [&](const float* lat, const float* lon, std::int32_t* zone, float* northing,
                           float* easting) {
-    fast_lanes::Decided<G> t{lanes::broadcast<G>(0.0) == 0.0};
+    fast_lanes::Decided<G> t{lanes::all_lanes<G>()};
     const fast_lanes::Grid<G> g = fast_lanes::forward(t, lanes::load<G>(lat), lanes::load<G>(lon));
     lanes::store_int32(g.zone, zone);
     lanes::store(lanes::to_float(g.northing), northing);
@@ -108,7 +108,7 @@ void inverse_vector(const ProjectionConstants& k, const std::int32_t* zones, con
   const fast::ArcTable& table = fast::arc_table();
   const auto kernel = [&](const std::int32_t* zone, const float* northing, const float* easting,
                           float* latitude, float* longitude) {
-    fast_lanes::Decided<G> t{lanes::broadcast<G>(0.0) == 0.0};
+    fast_lanes::Decided<G> t{lanes::all_lanes<G>()};
     const fast_lanes::Geographic<G> g = fast_lanes::inverse(
         t, table, lanes::load<G>(zone), lanes::load<G>(northing), lanes::load<G>(easting));
     lanes::store(lanes::to_float(g.latitude), latitude);
