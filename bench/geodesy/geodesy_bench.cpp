@@ -66,7 +66,11 @@ const geodesy::ProjectionConstants& constants() {
 
 // --- the program's geodesy -------------------------------------------------------
 
-void forward_mapconv(benchmark::State& state) {
+// One conversion per iteration through the given single-point function.
+using Forward = void (*)(const geodesy::ProjectionConstants&, float, float, std::int32_t&, float&, float&);
+using Inverse = void (*)(const geodesy::ProjectionConstants&, std::int32_t, float, float, float&, float&);
+
+void time_forward(benchmark::State& state, Forward convert) {
   const auto& pts = points();
   const auto& k = constants();
   std::size_t i = 0;
@@ -74,54 +78,33 @@ void forward_mapconv(benchmark::State& state) {
     const Point& p = pts[i++ % pts.size()];
     std::int32_t zone;
     float northing, easting;
-    geodesy::geographic_to_utm(k, p.latitude, p.longitude, zone, northing, easting);
+    convert(k, p.latitude, p.longitude, zone, northing, easting);
     benchmark::DoNotOptimize(zone);
     benchmark::DoNotOptimize(northing);
     benchmark::DoNotOptimize(easting);
   }
 }
 
-void inverse_mapconv(benchmark::State& state) {
+void time_inverse(benchmark::State& state, Inverse convert) {
   const auto& pts = points();
   const auto& k = constants();
   std::size_t i = 0;
   for (auto _ : state) {
     const Point& p = pts[i++ % pts.size()];
     float latitude, longitude;
-    geodesy::utm_to_geographic(k, p.zone, p.northing, p.easting, latitude, longitude);
+    convert(k, p.zone, p.northing, p.easting, latitude, longitude);
     benchmark::DoNotOptimize(latitude);
     benchmark::DoNotOptimize(longitude);
   }
 }
+
+// The public functions: the fast evaluation, falling back to the extended one.
+void forward_mapconv(benchmark::State& state) { time_forward(state, geodesy::geographic_to_utm); }
+void inverse_mapconv(benchmark::State& state) { time_inverse(state, geodesy::utm_to_geographic); }
 
 // The extended evaluation alone: the definition, and the fallback of the above.
-void forward_extended(benchmark::State& state) {
-  const auto& pts = points();
-  const auto& k = constants();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const Point& p = pts[i++ % pts.size()];
-    std::int32_t zone;
-    float northing, easting;
-    geodesy::extended::geographic_to_utm(k, p.latitude, p.longitude, zone, northing, easting);
-    benchmark::DoNotOptimize(zone);
-    benchmark::DoNotOptimize(northing);
-    benchmark::DoNotOptimize(easting);
-  }
-}
-
-void inverse_extended(benchmark::State& state) {
-  const auto& pts = points();
-  const auto& k = constants();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const Point& p = pts[i++ % pts.size()];
-    float latitude, longitude;
-    geodesy::extended::utm_to_geographic(k, p.zone, p.northing, p.easting, latitude, longitude);
-    benchmark::DoNotOptimize(latitude);
-    benchmark::DoNotOptimize(longitude);
-  }
-}
+void forward_extended(benchmark::State& state) { time_forward(state, geodesy::extended::geographic_to_utm); }
+void inverse_extended(benchmark::State& state) { time_inverse(state, geodesy::extended::utm_to_geographic); }
 
 // --- the span forms, one per Highway target this processor runs ---------------------
 // Each iteration converts all the points; the summary gives the time per conversion.

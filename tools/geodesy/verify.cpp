@@ -164,20 +164,20 @@ void sweep_latitudes() {
 
   // The steps of the latitude alone: a mismatch is a decided step whose float is not
   // the extended one (the table's wrong column).
-  const Tally forward = over(2 * per_sign, [&](Tally& acc, std::uint64_t i) {
-    ++acc.points;
-    acc.probe.ok = true;
-    geodesy::fast::forward_latitude_terms(acc.probe, latitude(i));
-    acc.fallbacks += !acc.probe.ok;
-  });
-  print_tally("geographic to U.T.M., latitude steps, every float |phi| <= 92", forward, false);
-  const Tally inverse = over(2 * per_sign, [&](Tally& acc, std::uint64_t i) {
-    ++acc.points;
-    acc.probe.ok = true;
-    geodesy::fast::inverse_latitude_terms(acc.probe, latitude(i));
-    acc.fallbacks += !acc.probe.ok;
-  });
-  print_tally("U.T.M. to geographic, footpoint-latitude steps, every float |phi'| <= 92", inverse, false);
+  const auto latitude_steps = [&](const char* what, auto steps) {
+    Tally tally = over(2 * per_sign, [&](Tally& acc, std::uint64_t i) {
+      ++acc.points;
+      acc.probe.ok = true;
+      steps(acc.probe, latitude(i));
+      acc.fallbacks += !acc.probe.ok;
+    });
+    for (const auto& step : tally.probe.steps) tally.mismatches += step.wrong;
+    print_tally(what, tally, false);
+  };
+  latitude_steps("geographic to U.T.M., latitude steps, every float |phi| <= 92",
+                 [](Probe& p, float phi) { geodesy::fast::forward_latitude_terms(p, phi); });
+  latitude_steps("U.T.M. to geographic, footpoint-latitude steps, every float |phi'| <= 92",
+                 [](Probe& p, float phi) { geodesy::fast::inverse_latitude_terms(p, phi); });
 }
 
 // The span forms against the extended evaluation, chunk by chunk: the inputs and the

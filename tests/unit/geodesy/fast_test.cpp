@@ -23,9 +23,9 @@ using geodesy::fast::Step;
 using geodesy_test::bits;
 
 // A few million points per direction in all, split in shards that ctest runs side by
-// side. The sanitizer build is some ten times slower and draws a tenth of them.
+// side. The sanitizer build draws fewer.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr std::uint64_t points_per_shard = 25'000;
+constexpr std::uint64_t points_per_shard = 100'000;
 #else
 constexpr std::uint64_t points_per_shard = 250'000;
 #endif

@@ -1,0 +1,183 @@
+"""mapconv.dask: columns and arrays built lazily, the same bits as one process, on a
+cluster of worker processes too, and after one of them dies."""
+import logging
+import os
+import signal
+import time
+
+import dask
+import dask.array as da
+import dask.dataframe as dd
+import numpy as np
+import pandas as pd
+import pytest
+
+import mapconv
+import mapconv.dask
+from exact import assert_same_bits
+
+
+def frame(n, seed=3):
+    rng = np.random.default_rng(seed)
+    return pd.DataFrame({"id": np.arange(n), "lat": rng.uniform(-80, 84, n),
+                         "lon": rng.uniform(-180, 180, n)},
+                        index=pd.RangeIndex(1000, 1000 + n))
+
+
+def test_frames_get_columns_of_the_stored_types_without_early_computing():
+    points = frame(1000)
+    calls = []
+
+    def part(i):
+        calls.append(i)
+        return points.iloc[i * 250:(i + 1) * 250]
+    lazy = dd.from_delayed([dask.delayed(part)(i) for i in range(4)], meta=points.iloc[:0])
+    utm = mapconv.dask.geographic_to_utm(lazy)
+    back = mapconv.dask.utm_to_geographic(utm, latitude="lat2", longitude="lon2")
+    assert calls == []
+    assert list(back.columns) == ["id", "lat", "lon", "zone", "northing", "easting",
+                                  "lat2", "lon2"]
+    assert list(back.dtypes[3:]) == [np.int32, np.float32, np.float32, np.float32, np.float32]
+    result = back.compute(scheduler="synchronous")
+    assert sorted(calls) == [0, 1, 2, 3]
+    assert result.index.equals(points.index)
+    zone, northing, easting = mapconv.geographic_to_utm(points["lat"], points["lon"])
+    assert_same_bits(result["zone"].to_numpy(), zone, "zone")
+    assert_same_bits(result["northing"].to_numpy(), northing, "northing")
+    assert_same_bits(result["easting"].to_numpy(), easting, "easting")
+    latitude, longitude = mapconv.utm_to_geographic(zone, northing, easting)
+    assert_same_bits(result["lat2"].to_numpy(), latitude, "latitude")
+    assert_same_bits(result["lon2"].to_numpy(), longitude, "longitude")
+
+
+def test_frames_with_other_column_names_and_missing_values():
+    points = pd.DataFrame({"φ": pd.array([45.5, None, -33.9], dtype="Float64"),
+                           "λ": [75.5, 75.5, -18.4]})
+    utm = mapconv.dask.geographic_to_utm(dd.from_pandas(points, npartitions=2),
+                                         latitude="φ", longitude="λ", zone=0,
+                                         northing="N", easting="E").compute()
+    assert list(utm.columns) == ["φ", "λ", 0, "N", "E"]
+    assert list(utm[0]) == [18, 18, 34]
+    assert utm["N"][0] == np.float32(5038400.5) and np.isnan(utm["N"][1])
+    with pytest.raises(KeyError):
+        mapconv.dask.geographic_to_utm(dd.from_pandas(points, npartitions=2))
+    with pytest.raises(TypeError):
+        mapconv.dask.geographic_to_utm(points)
+
+
+def test_arrays_broadcast_block_by_block(monkeypatch):
+    rng = np.random.default_rng(5)
+    lat = rng.uniform(-80, 84, (60, 1)).astype(np.float32)
+    lon = rng.uniform(-180, 180, (1, 50))
+    outputs = mapconv.dask.geographic_to_utm(da.from_array(lat, chunks=(7, 1)),
+                                             da.from_array(lon, chunks=(1, 13)))
+    assert [o.dtype for o in outputs] == [np.int32, np.float32, np.float32]
+    assert all(o.shape == (60, 50) for o in outputs)
+    convert, calls = mapconv.geographic_to_utm, []
+    monkeypatch.setattr(mapconv, "geographic_to_utm", lambda *a: calls.append(1) or convert(*a))
+    computed = dask.compute(*outputs, scheduler="synchronous")
+    monkeypatch.undo()
+    assert len(calls) == outputs[0].npartitions == 9 * 4  # once a block for all three
+    for name, got, want in zip(("zone", "northing", "easting"), computed,
+                               mapconv.geographic_to_utm(lat, lon)):
+        assert_same_bits(got, want, name)
+    back = mapconv.dask.utm_to_geographic(*outputs)
+    for name, got, want in zip(("latitude", "longitude"),
+                               dask.compute(*back, scheduler="synchronous"),
+                               mapconv.utm_to_geographic(*computed)):
+        assert_same_bits(got, want, name)
+    zone, northing, easting = dask.compute(*mapconv.dask.geographic_to_utm(
+        da.from_array(np.float32(45.5)), 75.5), scheduler="synchronous")
+    assert (zone, northing, easting) == (18, np.float32(5038400.5), np.float32(460935.4375))
+
+
+# On a cluster of two worker processes.
+
+POINTS = 1_000_000
+PARTITIONS = 16
+
+
+@pytest.fixture(scope="module")
+def client(tmp_path_factory):
+    from distributed import Client, LocalCluster
+    cluster = LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                           dashboard_address=None, silence_logs=logging.CRITICAL,
+                           local_directory=str(tmp_path_factory.mktemp("dask")))
+    with cluster, Client(cluster) as client:
+        yield client
+
+
+@pytest.fixture(scope="module")
+def points():
+    return frame(POINTS, seed=11)
+
+
+@pytest.fixture(scope="module")
+def single_process(points):
+    zone, northing, easting = mapconv.geographic_to_utm(points["lat"], points["lon"])
+    latitude, longitude = mapconv.utm_to_geographic(zone, northing, easting)
+    return {"zone": zone, "northing": northing, "easting": easting,
+            "lat2": latitude, "lon2": longitude}
+
+
+def both_ways(collection):
+    utm = mapconv.dask.geographic_to_utm(collection)
+    return mapconv.dask.utm_to_geographic(utm, latitude="lat2", longitude="lon2")
+
+
+def assert_as_single_process(result, single_process):
+    assert len(result) == POINTS
+    assert result["id"].tolist() == list(range(POINTS))
+    for name, expected in single_process.items():
+        assert_same_bits(result[name].to_numpy(), expected, name)
+
+
+@pytest.mark.cluster
+def test_cluster_gives_the_single_process_bits_both_ways(client, points, single_process):
+    frame_result = client.compute(both_ways(dd.from_pandas(points, npartitions=PARTITIONS)))
+    lat = da.from_array(points["lat"].to_numpy(), chunks=POINTS // PARTITIONS)
+    lon = da.from_array(points["lon"].to_numpy(), chunks=POINTS // PARTITIONS)
+    utm = mapconv.dask.geographic_to_utm(lat, lon)
+    arrays = client.compute([*utm, *mapconv.dask.utm_to_geographic(*utm)])
+    assert_as_single_process(frame_result.result(), single_process)
+    for name, future in zip(single_process, arrays):
+        assert_same_bits(future.result(), single_process[name], name)
+
+
+@pytest.mark.cluster
+def test_cluster_result_is_complete_after_a_worker_is_killed(client, points, single_process):
+    def slow(part):
+        time.sleep(0.3)  # long enough a partition that the kill lands mid-computation
+        return part
+    partitions = dd.from_pandas(points, npartitions=PARTITIONS)
+    result = both_ways(partitions.map_partitions(slow, meta=partitions._meta))
+    output = result._name
+    future = client.compute(result)
+
+    def finished(dask_scheduler):
+        from dask.utils import key_split
+        held = {}
+        for task in dask_scheduler.tasks.values():
+            if task.state == "memory" and key_split(task.key) == key_split(output):
+                for worker in task.who_has:
+                    held[worker.address] = held.get(worker.address, 0) + 1
+        return held
+
+    def times_computed(dask_scheduler):
+        from dask.utils import key_split
+        return sum(1 for key, _, finish, *_ in dask_scheduler.transition_log
+                   if finish == "memory" and key_split(key) == key_split(output))
+
+    deadline = time.monotonic() + 120
+    while sum((held := client.run_on_scheduler(finished)).values()) < 4:
+        assert time.monotonic() < deadline, "the cluster finished no partitions in time"
+        time.sleep(0.05)
+    victim = max(held, key=held.get)
+    pid = client.run(os.getpid)[victim]
+    assert not future.done()
+    os.kill(pid, signal.SIGKILL)
+    assert_as_single_process(future.result(timeout=300), single_process)
+    # The partitions held by the dead worker were computed again.
+    assert client.run_on_scheduler(times_computed) >= PARTITIONS + held[victim]
+    client.wait_for_workers(2, timeout=60)
+    assert pid not in client.run(os.getpid).values()
