@@ -97,6 +97,22 @@ HWY_INLINE SinCos<G> sin_cos(const Real<G>& r) {
   return {copysign(select(reduced, cos_t, sin_t), r), select(reduced, sin_t, cos_t)};
 }
 
+// The first steps of both directions' latitude terms: s and c stored, then their
+// squares and c^4, products of floats.
+template <int G>
+struct StoredSinCos {
+  Real<G> s, c, s2, c2, c4;
+};
+
+template <int G>
+HWY_INLINE StoredSinCos<G> stored_sin_cos(Decided<G>& t, const SinCos<G>& sc) {
+  using fast::u;
+  const Real<G> s = t.store(sc.sin, fast::sin_error * u * abs(sc.sin));
+  const Real<G> c = t.store(sc.cos, fast::cos_error * u * abs(sc.cos));
+  const Real<G> c2 = t.exact(c * c);
+  return {s, c, t.exact(s * s), c2, t.exact(c2 * c2)};
+}
+
 template <int G>
 struct ArcSines {
   Real<G> sin_2, sin_4, sin_6, sin_8;
@@ -170,11 +186,7 @@ HWY_INLINE Grid<G> forward(Decided<G>& t, const Real<G>& lat, const Real<G>& lon
   // forward_latitude_terms
   const Real<G> phi_r = t.exact(lat * double{degrees_to_radians});
   const SinCos<G> sc = sin_cos(phi_r);
-  const Real<G> s = t.store(sc.sin, sin_error * u * abs(sc.sin));
-  const Real<G> c = t.store(sc.cos, cos_error * u * abs(sc.cos));
-  const Real<G> s2 = t.exact(s * s);
-  const Real<G> c2 = t.exact(c * c);
-  const Real<G> c4 = t.exact(c2 * c2);
+  const auto [s, c, s2, c2, c4] = stored_sin_cos(t, sc);
   const Real<G> nu_y = double{semi_major_axis} / sqrt(1.0 - double{eccentricity_squared} * s2);
   const Real<G> nu = t.store(nu_y, 2.5 * u * nu_y);
   const Real<G> q = t.exact(double{second_eccentricity_squared} * c2);
@@ -289,12 +301,7 @@ HWY_INLINE Geographic<G> inverse(Decided<G>& t, const fast::ArcTable& table, con
 
   // inverse_latitude_terms
   const Real<G> phi_r = t.exact(double{degrees_to_radians} * phi_f);
-  const SinCos<G> sc = sin_cos(phi_r);
-  const Real<G> s = t.store(sc.sin, sin_error * u * abs(sc.sin));
-  const Real<G> c = t.store(sc.cos, cos_error * u * abs(sc.cos));
-  const Real<G> s2 = t.exact(s * s);
-  const Real<G> c2 = t.exact(c * c);
-  const Real<G> c4 = t.exact(c2 * c2);
+  const auto [s, c, s2, c2, c4] = stored_sin_cos(t, sin_cos(phi_r));
   const Real<G> sec_y = 1.0 / c;
   const Real<G> sec = t.store(sec_y, u * abs(sec_y));
   const Real<G> sec2 = t.exact(sec * sec);
