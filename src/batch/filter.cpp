@@ -258,6 +258,7 @@ void run_lines(Context& cx) {
                     stop.store(true, std::memory_order_relaxed);
                 }
                 cx.progress.update(c->done_bytes, cx.converted);
+                if (c->lines.typed) cx.output.flush();
             }
         }
         pool.give(c);

@@ -41,6 +41,8 @@ std::uint64_t regular_file_size(const std::string& name) {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+ChunkReader::ChunkReader(int fd) : fd_(fd), terminal_(::isatty(fd) == 1) {}
+
 bool ChunkReader::next(LineChunk& chunk) {
     std::string& bytes = chunk.bytes;
     bytes.clear();
@@ -48,6 +50,7 @@ bool ChunkReader::next(LineChunk& chunk) {
     chunk.first_line = next_line_;
     chunk.overlong.clear();
     chunk.read_error = 0;
+    chunk.typed = terminal_;
     while (!done_) {
         const std::size_t old = bytes.size();
         const std::size_t open = bytes.rfind('\n') + 1;  // start of the line not ended; 0 if none
@@ -87,7 +90,7 @@ bool ChunkReader::next(LineChunk& chunk) {
         // grow too long in it.
         static_assert(chunk_bytes < longest_line);
         const std::size_t last = bytes.rfind('\n');
-        if (bytes.size() >= chunk_bytes && last != std::string::npos) {
+        if ((bytes.size() >= chunk_bytes || terminal_) && last != std::string::npos) {
             carry_.assign(bytes, last + 1, std::string::npos);
             bytes.resize(last + 1);
             break;

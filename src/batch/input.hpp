@@ -37,6 +37,7 @@ struct LineChunk {
     std::vector<std::uint64_t> overlong;  // lines cut out for their length; empty in bytes
     std::uint64_t input_bytes = 0;        // bytes of the input taken through this chunk
     int read_error = 0;                   // errno: the input could not be read after these lines
+    bool typed = false;                   // from a terminal: to be answered before the next line
 };
 
 class ChunkReader {
@@ -44,13 +45,14 @@ public:
     static constexpr std::size_t chunk_bytes = 128 * 1024;
     static constexpr std::size_t longest_line = 1024 * 1024;
 
-    explicit ChunkReader(int fd) : fd_(fd) {}
+    explicit ChunkReader(int fd);
 
     // The next chunk of about chunk_bytes; false, with nothing in it, at the end.
     bool next(LineChunk& chunk);
 
 private:
     int fd_;
+    bool terminal_;  // a person types the lines: each read ends a chunk
     std::string carry_;  // the start of a line not yet ended
     std::uint64_t next_line_ = 1;
     std::uint64_t taken_ = 0;

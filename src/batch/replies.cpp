@@ -66,8 +66,8 @@ private:
 class RowsView final : public points::EntryView {
 public:
     RowsView(Context& cx, const textio::Reader& reader, std::string_view name,
-             const points::Point& record)
-        : cx_(cx), reader_(reader), name_(name), record_(record) {}
+             const points::Point& record, bool typed)
+        : cx_(cx), reader_(reader), name_(name), record_(record), typed_(typed) {}
 
     void ask(points::Prompt prompt) override { prompt_ = prompt; }
     void reject(points::Prompt prompt) override {
@@ -84,6 +84,7 @@ public:
         text_.clear();
         append_point(text_, cx_.settings.format, reader_.line_number(), point, {});
         cx_.output.write(text_);
+        if (typed_) cx_.output.flush();  // the row before the next reply is typed
         ++cx_.converted;
         textio::RowBuffer row;
         points::make_result_row(point, row);  // the record as the table leaves it
@@ -100,6 +101,7 @@ private:
     const textio::Reader& reader_;
     std::string name_;
     const points::Point& record_;  // the dialogue's conversion record
+    bool typed_;                   // the replies come from a terminal
     points::Prompt prompt_ = points::Prompt::zone;
     std::string text_;
 };
@@ -116,7 +118,7 @@ bool run_reply_file(Context& cx, const std::string& file) {
     FileReplies source(input.fd());
     textio::Reader reader(source);
     points::Point record;
-    RowsView view(cx, reader, name, record);
+    RowsView view(cx, reader, name, record, ::isatty(input.fd()) == 1);
     try {
         if (cx.settings.form == Form::utm) {
             points::run_utm_entry(reader, cx.constants, record, view);

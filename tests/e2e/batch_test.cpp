@@ -246,4 +246,26 @@ TEST(BatchCommand, TheProgressBarShowsOnATerminalAndGoes) {
     }
 }
 
+// Typed at a terminal, each line is answered before the next is typed, not at the end.
+TEST(BatchCommand, LinesTypedAtATerminalAreAnsweredAtOnce) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string typed;
+    };
+    for (const Case& c : {Case{{"-f", "degrees", "-j", "1"}, "45.5 75.5\r"},
+                          Case{{"-f", "degrees"}, "45.5 75.5\r"},
+                          Case{{"-f", "degrees", "--replies"}, "45.5\r75.5\r"}}) {
+        e2e::SessionOptions options;
+        options.program = batch_binary;
+        options.arguments = c.arguments;
+        e2e::Session s(options);
+        s.send_bytes(c.typed);
+        EXPECT_TRUE(s.wait_for_text("18     5038400    460935", std::chrono::seconds(5)))
+            << c.arguments.back() << "\n" << s.screen_dump();
+        EXPECT_TRUE(s.running());
+        s.send_bytes("\x04");  // Ctrl-D: the end of the input
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+}
+
 }  // namespace
