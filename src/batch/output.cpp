@@ -19,13 +19,13 @@ int write_all(int fd, std::string_view bytes) {
 }
 
 void Output::write(std::string_view bytes) {
-    if (buffer_.size() + bytes.size() > capacity) {
+    // A whole chunk's records go out as they are, not through a copy in the buffer.
+    if (bytes.size() >= capacity / 2) {
         flush();
-        if (bytes.size() > capacity) {
-            if (const int error = write_all(fd_, bytes)) throw OutputFailure{error};
-            return;
-        }
+        if (const int error = write_all(fd_, bytes)) throw OutputFailure{error};
+        return;
     }
+    if (buffer_.size() + bytes.size() > capacity) flush();
     buffer_ += bytes;
 }
 

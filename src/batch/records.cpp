@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "batch/number_text.hpp"
 #include "textio/row_format.hpp"
@@ -77,14 +78,6 @@ void append_json_string(std::string& out, std::string_view text) {
     out += '"';
 }
 
-void append_json_float(std::string& out, float value) {
-    if (std::isfinite(value)) {
-        append_float(out, value);
-    } else {
-        out += "null";
-    }
-}
-
 std::string_view letter_text(char letter) {
     switch (letter) {
         case 'N': return "N";
@@ -104,6 +97,8 @@ struct Field {
     char letter_value = ' ';
 };
 constexpr std::size_t point_fields = 11;
+// A record up to its carried fields, at the most: each field's name, quotes and number.
+constexpr std::size_t record_room = integer_text_room + point_fields * (32 + float_text_room);
 
 std::array<Field, point_fields> fields_of(const points::Point& p) {
     const char latitude_letter =
@@ -155,35 +150,43 @@ void append_point(std::string& out, Format format, std::uint64_t line, const poi
         out += '\n';
         return;
     }
+    // Made in one buffer and appended at once: this runs for every point of a file.
     const bool csv = format == Format::csv;
-    out += csv ? "" : "{\"line\":";
-    append_integer(out, static_cast<std::int64_t>(line));
+    char record[record_room];
+    char* at = record;
+    char* const end = record + sizeof record;
+    const auto put = [&](std::string_view text) {
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    };
+    put(csv ? "" : "{\"line\":");
+    at = put_integer(at, end, static_cast<std::int64_t>(line));
     for (const Field& f : fields_of(p)) {
         if (csv) {
-            out += ',';
+            *at++ = ',';
         } else {
-            out += ",\"";
-            out += f.name;
-            out += "\":";
+            put(",\"");
+            put(f.name);
+            put("\":");
         }
         switch (f.kind) {
-            case Field::integer: append_integer(out, f.whole); break;
+            case Field::integer: at = put_integer(at, end, f.whole); break;
             case Field::real:
-                if (csv) {
-                    append_float(out, f.real_value);
+                if (csv || std::isfinite(f.real_value)) {
+                    at = put_float(at, end, f.real_value);
                 } else {
-                    append_json_float(out, f.real_value);
+                    put("null");
                 }
                 break;
             case Field::letter:
-                if (csv) {
-                    out += letter_text(f.letter_value);
-                } else {
-                    append_json_string(out, letter_text(f.letter_value));
-                }
+                // A letter or nothing: no character of it needs escaping in JSON.
+                if (!csv) *at++ = '"';
+                put(letter_text(f.letter_value));
+                if (!csv) *at++ = '"';
                 break;
         }
     }
+    out.append(record, at);
     if (csv) {
         out += ",,";  // no error
         append_csv_field(out, carried);

@@ -170,6 +170,35 @@ Extended scale_by_ten(std::uint64_t n, int scale) {
     return round_to_extended(quotient, !remainder.is_zero(), -shift);
 }
 
+// The shortcut of the common replies, n below 2^53 and 10^|scale| at most 10^22: both are
+// exact doubles, so one operation gives the double d nearest the true value v, within
+// half a double step. The extended step lies within 2^-64 |v| of v and its double within
+// half a step of that; a float half-way is a double, so when it is more than about one
+// step from d, all three lie strictly on d's side of it and store d's float. Nearer (and
+// beyond these bounds) the extended steps decide. Within the bounds v is at least 1e-22
+// and below 2^53 * 1e22 < 3.4e38: a normal float, never out of range.
+constexpr int shortcut_power_limit = 22;
+constexpr std::uint64_t shortcut_digits_limit = std::uint64_t{1} << 53;
+constexpr std::array<double, shortcut_power_limit + 1> double_powers_of_ten = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool scale_in_double(std::uint64_t n, int scale, float& value) {
+    if (n >= shortcut_digits_limit || scale < -shortcut_power_limit ||
+        scale > shortcut_power_limit) {
+        return false;
+    }
+    const double d = scale < 0 ? static_cast<double>(n) / double_powers_of_ten[-scale]
+                               : static_cast<double>(n) * double_powers_of_ten[scale];
+    // The 29 bits of d below a float's significand, in double steps: a float half-way
+    // is 2^28 of them. Kept at least four steps away, twice what the bounds need.
+    constexpr std::int64_t half_way = std::int64_t{1} << 28;
+    const auto low = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(d) & 0x1FFFFFFF);
+    if (low - half_way <= 3 && half_way - low <= 3) return false;
+    value = static_cast<float>(d);
+    return true;
+}
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Digits 0..9 and letters A..Z in either case as 0..35; anything else is no digit.
@@ -210,8 +239,64 @@ Converted<std::int32_t> integer_from_text(std::string_view text) {
     }
 }
 
-Converted<float> real_from_text(std::string_view text) {
+namespace {
+
+// The float stored for the kept digits times 10^scale.
+Converted<float> stored_real(bool negative, std::uint64_t digits, int scale, bool shortcut) {
+    const float zero = negative ? -0.0f : 0.0f;
+    if (digits == 0) return {zero, Error::none};  // no digit, or zeros only: whatever the exponent
+    if (scale > largest_scale) return {0, Error::real_range};
+    if (scale < smallest_scale) return {zero, Error::none};
+
+    if (float value = 0; shortcut && scale_in_double(digits, scale, value)) {
+        return {negative ? -value : value, Error::none};
+    }
+    const double rounded = to_double(scale_by_ten(digits, scale));
+    if (rounded > largest_real) return {0, Error::real_range};
+    const float value = to_float(rounded);
+    return {negative ? -value : value, Error::none};
+}
+
+// The common reply: a sign, then digits with at most one point among them and nothing
+// else, 18 digits at most. All of them are kept, leading zeros adding nothing, so the
+// mantissa is the digits read as one integer and the scale minus those after the point,
+// as the full reading finds them. False for any other text.
+bool read_plain_decimal(std::string_view text, bool& negative, std::uint64_t& digits, int& scale) {
+    std::size_t i = 0;
+    negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::size_t count = 0;
+    std::size_t point = text.size();
+    std::uint64_t n = 0;
+    for (; i < text.size(); ++i) {
+        const auto d = static_cast<unsigned>(text[i] - '0');
+        if (d < 10) {
+            n = n * 10 + d;
+            ++count;
+        } else if (text[i] == '.' && point == text.size()) {
+            point = i;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || count > significant_digits) return false;
+    digits = n;
+    scale = point == text.size() ? 0 : -static_cast<int>(text.size() - point - 1);
+    return true;
+}
+
+// Both readings of a real reply: with the shortcut, or every scaling in extended precision.
+Converted<float> read_real(std::string_view text, bool shortcut) {
     if (text.size() > longest_real_text) return {0, Error::real_leftover};
+    bool plain_negative = false;
+    std::uint64_t plain_digits = 0;
+    int plain_scale = 0;
+    if (shortcut && read_plain_decimal(text, plain_negative, plain_digits, plain_scale)) {
+        return stored_real(plain_negative, plain_digits, plain_scale, true);
+    }
     std::size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -272,17 +357,14 @@ Converted<float> real_from_text(std::string_view text) {
     }
     if (i < text.size()) return {0, Error::real_leftover};
 
-    const float zero = negative ? -0.0f : 0.0f;
-    if (digits == 0) return {zero, Error::none};  // no digit, or zeros only: whatever the exponent
-    const int scale = exponent + point_shift;
-    if (scale > largest_scale) return {0, Error::real_range};
-    if (scale < smallest_scale) return {zero, Error::none};
-
-    const double rounded = to_double(scale_by_ten(digits, scale));
-    if (rounded > largest_real) return {0, Error::real_range};
-    const float value = to_float(rounded);
-    return {negative ? -value : value, Error::none};
+    return stored_real(negative, digits, exponent + point_shift, shortcut);
 }
+
+}  // namespace
+
+Converted<float> real_from_text(std::string_view text) { return read_real(text, true); }
+
+Converted<float> real_from_text_extended(std::string_view text) { return read_real(text, false); }
 
 Converted<std::int32_t> integer_from_value(std::string_view kept, std::size_t length) {
     // Past the kept characters nothing can be read: they are left over.

@@ -25,6 +25,10 @@ Converted<std::int32_t> integer_from_text(std::string_view text);
 // nearest float, denormals and zero below the range. Errors F6102, F6103, F6104.
 Converted<float> real_from_text(std::string_view text);
 
+// The same reading with every scaling in extended precision, never through the double
+// shortcut that real_from_text takes where it gives the same float: the definition.
+Converted<float> real_from_text_extended(std::string_view text);
+
 // Characters that a reading keeps of one value.
 inline constexpr std::size_t value_capacity = 256;
 

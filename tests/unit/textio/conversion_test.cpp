@@ -219,6 +219,84 @@ TEST(RealFromText, NearFloatHalfWaysTheExtendedStepDecides) {
     EXPECT_GT(sensitive, 100);  // the construction does reach the cases it is for
 }
 
+// The double shortcut of real_from_text against the extended reading that defines it, on
+// replies as people and programs write them: any number of digits, a point anywhere,
+// signs, exponents, leading zeros.
+TEST(RealFromText, ShortcutAgreesWithTheExtendedReadingOnRandomReplies) {
+    std::mt19937_64 random(1866);
+    std::uniform_int_distribution<int> length_of(1, 19);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> exponent_of(-30, 30);
+    std::uniform_int_distribution<int> shape(0, 7);
+    for (int trial = 0; trial < 400000; ++trial) {
+        const int length = length_of(random);
+        std::string digits;
+        for (int i = 0; i < length; ++i) digits += static_cast<char>('0' + digit(random));
+        std::uniform_int_distribution<int> point_of(0, length);
+        const int point = point_of(random);
+        const int form = shape(random);
+        std::string text = form == 0 ? "-" : form == 1 ? "+" : "";
+        text += digits.substr(0, point);
+        if (form != 2) text += "." + digits.substr(point);
+        if (form >= 5) text += (form == 5 ? "e" : form == 6 ? "D" : "") + std::to_string(exponent_of(random));
+        const auto fast = textio::real_from_text(text);
+        const auto exact = textio::real_from_text_extended(text);
+        ASSERT_EQ(fast.error, exact.error) << text;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(fast.value), std::bit_cast<std::uint32_t>(exact.value))
+            << text;
+    }
+}
+
+// Short decimals next to the half-way between two floats, where the float depends on the
+// last double steps: the shortcut must store the extended reading's float or leave it.
+TEST(RealFromText, ShortcutAgreesWithTheExtendedReadingNearFloatHalfWays) {
+    std::mt19937 random(1984);
+    std::uniform_int_distribution<std::uint32_t> float_bits(0x1A000000, 0x7E800000);  // 1e-22..8e37
+    int beside = 0;
+    for (int trial = 0; trial < 100000; ++trial) {
+        const float below = std::bit_cast<float>(float_bits(random));
+        const float above = std::nextafter(below, std::numeric_limits<float>::infinity());
+        const double half_way = (static_cast<double>(below) + above) / 2;  // exact
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*e", 8 + trial % 8, half_way);  // 9 to 16 digits
+        const auto fast = textio::real_from_text(text);
+        const auto exact = textio::real_from_text_extended(text);
+        ASSERT_EQ(fast.error, exact.error) << text;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(fast.value), std::bit_cast<std::uint32_t>(exact.value))
+            << text;
+        const double nearest = std::strtod(text, nullptr);
+        const double step = std::nextafter(half_way, 1e308) - half_way;
+        if (std::fabs(nearest - half_way) <= 4 * step) ++beside;
+    }
+    EXPECT_GT(beside, 10000);  // within the few double steps where the shortcut gives way
+}
+
+// Odd integers between 2^24 and 2^25 are float half-ways themselves; a few digits more
+// put the true value just beside one, where the double step lands on it.
+TEST(RealFromText, ShortcutLeavesExactHalfWaysToTheExtendedReading) {
+    struct Case {
+        const char* text;
+        float value;
+    };
+    const Case cases[] = {
+        {"16777217", 16777216.0f},            // ties to even
+        {"16777219", 16777220.0f},
+        {"16777217.000000001", 16777216.0f},  // the double is the half-way: ties to even
+        {"16777217.0000001", 16777218.0f},    // the double is past it
+        {"-16777217", -16777216.0f},
+        {"1.6777217e7", 16777216.0f},
+    };
+    for (const Case& c : cases) {
+        const auto fast = textio::real_from_text(c.text);
+        const auto exact = textio::real_from_text_extended(c.text);
+        ASSERT_EQ(fast.error, Error::none) << c.text;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(exact.value), std::bit_cast<std::uint32_t>(c.value))
+            << c.text;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(fast.value), std::bit_cast<std::uint32_t>(c.value))
+            << c.text;
+    }
+}
+
 TEST(RunTimeErrorReport, Layout) {
     EXPECT_EQ(textio::run_time_error_report(Error::integer_leftover, "bad digit"),
               "\nrun-time error F6101: READ(CON)\n- bad digit\n");
