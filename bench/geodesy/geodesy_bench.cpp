@@ -13,6 +13,9 @@
 
 #include "geodesy/extended.hpp"
 #include "geodesy/geodesy.hpp"
+#include "geodesy/vector_batch.hpp"
+
+#include <hwy/targets.h>
 
 #ifdef MAPCONV_BENCH_PROJ
 #include <proj.h>
@@ -103,40 +106,48 @@ void inverse_mapconv(benchmark::State& state) { time_inverse(state, geodesy::utm
 void forward_extended(benchmark::State& state) { time_forward(state, geodesy::extended::geographic_to_utm); }
 void inverse_extended(benchmark::State& state) { time_inverse(state, geodesy::extended::utm_to_geographic); }
 
-// The span forms over all the points at once, per point.
-void forward_spans(benchmark::State& state) {
+// --- the span forms, one per Highway target this processor runs ---------------------
+// Each iteration converts all the points; the summary gives the time per conversion.
+
+bool is_span_form(const std::string& name) { return name.rfind("spans_", 0) == 0; }
+
+void forward_spans(benchmark::State& state, std::int64_t target) {
   const auto& pts = points();
   const auto& k = constants();
-  std::vector<float> lat, lon, northing(pts.size()), easting(pts.size());
-  std::vector<std::int32_t> zone(pts.size());
+  std::vector<float> latitudes, longitudes;
   for (const Point& p : pts) {
-    lat.push_back(p.latitude);
-    lon.push_back(p.longitude);
+    latitudes.push_back(p.latitude);
+    longitudes.push_back(p.longitude);
   }
+  std::vector<std::int32_t> zones(pts.size());
+  std::vector<float> northings(pts.size()), eastings(pts.size());
+  hwy::SetSupportedTargetsForTest(target);
   for (auto _ : state) {
-    geodesy::geographic_to_utm(k, lat, lon, zone, northing, easting);
-    benchmark::DoNotOptimize(northing.data());
+    geodesy::geographic_to_utm(k, latitudes, longitudes, zones, northings, eastings);
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * pts.size()));
+  hwy::SetSupportedTargetsForTest(0);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pts.size()));
 }
 
-void inverse_spans(benchmark::State& state) {
+void inverse_spans(benchmark::State& state, std::int64_t target) {
   const auto& pts = points();
   const auto& k = constants();
-  std::vector<float> northing, easting, lat(pts.size()), lon(pts.size());
-  std::vector<std::int32_t> zone;
+  std::vector<std::int32_t> zones;
+  std::vector<float> northings, eastings;
   for (const Point& p : pts) {
-    zone.push_back(p.zone);
-    northing.push_back(p.northing);
-    easting.push_back(p.easting);
+    zones.push_back(p.zone);
+    northings.push_back(p.northing);
+    eastings.push_back(p.easting);
   }
+  std::vector<float> latitudes(pts.size()), longitudes(pts.size());
+  hwy::SetSupportedTargetsForTest(target);
   for (auto _ : state) {
-    geodesy::utm_to_geographic(k, zone, northing, easting, lat, lon);
-    benchmark::DoNotOptimize(lat.data());
+    geodesy::utm_to_geographic(k, zones, northings, eastings, latitudes, longitudes);
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * pts.size()));
+  hwy::SetSupportedTargetsForTest(0);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pts.size()));
 }
 
 // --- where the time goes -----------------------------------------------------------
@@ -364,9 +375,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
       const std::string name = run.run_name.str();
-      if (run.run_type == Run::RT_Iteration) ns_.emplace(name, run.GetAdjustedRealTime());
+      const double per = is_span_form(name) ? point_count : 1;
+      if (run.run_type == Run::RT_Iteration) ns_.emplace(name, run.GetAdjustedRealTime() / per);
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        ns_[name] = run.GetAdjustedRealTime();
+        ns_[name] = run.GetAdjustedRealTime() / per;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -381,6 +393,16 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ratio("forward  mapconv / GeographicLib", "forward_mapconv", "forward_geographiclib");
     ratio("inverse  mapconv / PROJ         ", "inverse_mapconv", "inverse_proj");
     ratio("inverse  mapconv / GeographicLib", "inverse_mapconv", "inverse_geographiclib");
+    for (std::int64_t target : geodesy::vector_targets()) {
+      const std::string form = hwy::TargetName(target);
+      const std::string forward = "spans_forward_" + form, inverse = "spans_inverse_" + form;
+      time(("forward  spans " + form).c_str(), forward);
+      time(("inverse  spans " + form).c_str(), inverse);
+      ratio(("forward  spans " + form + " / PROJ").c_str(), forward, "forward_proj");
+      ratio(("forward  spans " + form + " / one by one").c_str(), forward, "forward_mapconv");
+      ratio(("inverse  spans " + form + " / PROJ").c_str(), inverse, "inverse_proj");
+      ratio(("inverse  spans " + form + " / one by one").c_str(), inverse, "inverse_mapconv");
+    }
     std::printf("where the time goes:\n");
     ratio("forward: its one meridian arc   ", "meridian_arc", "forward_mapconv");
     ratio("arc: its four extended sines    ", "arc_sines_extended", "meridian_arc_extended");
@@ -394,13 +416,18 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  void time(const char* label, const std::string& name) const {
+    const auto a = ns_.find(name);
+    if (a != ns_.end()) std::printf("  %-36s  %8.1f ns\n", label, a->second);
+  }
+
   void ratio(const char* label, const std::string& top, const std::string& bottom) const {
     const auto a = ns_.find(top), b = ns_.find(bottom);
     if (a == ns_.end() || b == ns_.end()) {
       std::printf("  %s  skipped (not run)\n", label);
       return;
     }
-    std::printf("  %s  %8.1f ns / %8.1f ns = %6.2f\n", label, a->second, b->second, a->second / b->second);
+    std::printf("  %-36s  %8.1f ns / %8.1f ns = %6.2f\n", label, a->second, b->second, a->second / b->second);
   }
 
   std::map<std::string, double> ns_;
@@ -419,8 +446,6 @@ int main(int argc, char** argv) {
   add("inverse_mapconv", inverse_mapconv);
   add("forward_extended", forward_extended);
   add("inverse_extended", inverse_extended);
-  add("forward_spans", forward_spans);
-  add("inverse_spans", inverse_spans);
   add("meridian_arc", meridian_arc);
   add("meridian_arc_extended", meridian_arc_extended);
   add("arc_sines_extended", arc_sines_extended);
@@ -429,6 +454,13 @@ int main(int argc, char** argv) {
   add("power_function_cube", power_function_cube);
   add("power_by_multiplication", power_by_multiplication);
   add("footpoint_search", footpoint_search);
+  for (std::int64_t target : geodesy::vector_targets()) {
+    const std::string form = hwy::TargetName(target);
+    benchmark::RegisterBenchmark(("spans_forward_" + form).c_str(), forward_spans, target)
+        ->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark(("spans_inverse_" + form).c_str(), inverse_spans, target)
+        ->Unit(benchmark::kNanosecond);
+  }
 #ifdef MAPCONV_BENCH_PROJ
   add("forward_proj", forward_proj);
   add("inverse_proj", inverse_proj);

@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <stdexcept>
 
-#include "geodesy/fast.hpp"
 #include "geodesy/geodesy.hpp"
+#include "geodesy/vector_batch.hpp"
 
 namespace geodesy {
 namespace {
@@ -23,10 +23,8 @@ void geographic_to_utm(const ProjectionConstants& k, std::span<const float> lati
                        std::span<float> northings, std::span<float> eastings) {
   require_same_length(latitudes.size(),
                       {longitudes.size(), zones.size(), northings.size(), eastings.size()});
-  const bool standard = fast::is_standard(k);
-  for (std::size_t i = 0; i < latitudes.size(); ++i) {
-    fast::forward_point(k, standard, latitudes[i], longitudes[i], zones[i], northings[i], eastings[i]);
-  }
+  vector_geographic_to_utm(k, latitudes.data(), longitudes.data(), zones.data(), northings.data(),
+                           eastings.data(), latitudes.size());
 }
 
 void utm_to_geographic(const ProjectionConstants& k, std::span<const std::int32_t> zones,
@@ -34,10 +32,8 @@ void utm_to_geographic(const ProjectionConstants& k, std::span<const std::int32_
                        std::span<float> latitudes, std::span<float> longitudes) {
   require_same_length(zones.size(),
                       {northings.size(), eastings.size(), latitudes.size(), longitudes.size()});
-  const bool standard = fast::is_standard(k);
-  for (std::size_t i = 0; i < zones.size(); ++i) {
-    fast::inverse_point(k, standard, zones[i], northings[i], eastings[i], latitudes[i], longitudes[i]);
-  }
+  vector_utm_to_geographic(k, zones.data(), northings.data(), eastings.data(), latitudes.data(),
+                           longitudes.data(), zones.size());
 }
 
 }  // namespace geodesy

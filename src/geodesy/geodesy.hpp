@@ -52,7 +52,8 @@ void utm_to_geographic(const ProjectionConstants& k, std::int32_t zone, float no
 
 // The same conversions over many points, element by element: every output is the one
 // the single-point function gives for that element. All spans have the same length
-// (checked: a mismatch throws std::invalid_argument before anything is written).
+// (checked: a mismatch throws std::invalid_argument before anything is written). An
+// output span may be an input span itself, converted in place; no other overlap.
 void geographic_to_utm(const ProjectionConstants& k, std::span<const float> latitudes,
                        std::span<const float> longitudes, std::span<std::int32_t> zones,
                        std::span<float> northings, std::span<float> eastings);

@@ -8,11 +8,18 @@
 //                                      directions
 //   verify plant STEP SCALE [points]   the same random comparison with STEP's bound
 //                                      multiplied by SCALE: shows that mismatches appear
+//   verify spans [points] [threads]    the span forms on every Highway target this
+//                                      processor runs, on the random points of both
+//                                      directions
+//   verify spans-sweep [threads]       the same on every float latitude |phi| <= 92, both
+//                                      signs, 3 degrees off the central meridian
 //
 // Each run prints the counts, the mismatches, the fallbacks and the per-step table of
 // the largest |y - ext| / 2b with the undecided tests.
 
+#include <hwy/targets.h>
 #include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <tbb/parallel_reduce.h>
 #include <tbb/task_arena.h>
 
@@ -24,11 +31,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "geodesy/extended.hpp"
 #include "geodesy/fast.hpp"
 #include "geodesy/fast_probe.hpp"
 #include "geodesy/geodesy.hpp"
+#include "geodesy/vector_batch.hpp"
 #include "sample_points.hpp"
 
 namespace {
@@ -171,6 +180,167 @@ void sweep_latitudes() {
                  [](Probe& p, float phi) { geodesy::fast::inverse_latitude_terms(p, phi); });
 }
 
+// The span forms against the extended evaluation, chunk by chunk: the inputs and the
+// extended results once, then each target's spans over the same chunk. The target is
+// chosen for the whole process, so the targets take turns.
+struct SpanTally {
+  long points = 0, mismatches = 0;
+};
+
+template <class Make, class Convert, class Differs>
+void spans_against_extended(const char* what, std::uint64_t count, Make make, Convert convert,
+                            Differs differs) {
+  const std::vector<std::int64_t> targets = geodesy::vector_targets();
+  std::vector<SpanTally> tallies(targets.size());
+  constexpr std::uint64_t chunk = 1 << 20, block = 1 << 12;
+  for (std::uint64_t first = 0; first < count; first += chunk) {
+    const std::size_t n = static_cast<std::size_t>(std::min(chunk, count - first));
+    auto in = make(first, n);
+    auto expected = in.extended();
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+      hwy::SetSupportedTargetsForTest(targets[t]);
+      auto got = expected.blank();
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, block), [&](const auto& r) {
+        convert(in, got, r.begin(), r.end() - r.begin());
+      });
+      hwy::SetSupportedTargetsForTest(0);
+      tallies[t].points += static_cast<long>(n);
+      for (std::size_t i = 0; i < n; ++i) tallies[t].mismatches += differs(expected, got, i);
+    }
+  }
+  for (std::size_t t = 0; t < targets.size(); ++t) {
+    hwy::SetSupportedTargetsForTest(targets[t]);
+    const std::size_t lanes = geodesy::vector_lanes();
+    const std::string form = lanes > 1 ? std::to_string(lanes) + " doubles a vector" : "the scalar loop";
+    std::printf("%s, spans on %s (%s): %ld points, %ld mismatches\n", what, hwy::TargetName(targets[t]),
+                form.c_str(), tallies[t].points, tallies[t].mismatches);
+    std::fflush(stdout);
+    hwy::SetSupportedTargetsForTest(0);
+  }
+}
+
+struct GridColumns {
+  std::vector<std::int32_t> zone;
+  std::vector<float> northing, easting;
+  GridColumns blank() const {
+    return {std::vector<std::int32_t>(zone.size()), std::vector<float>(zone.size()),
+            std::vector<float>(zone.size())};
+  }
+};
+
+struct GeographicColumns {
+  std::vector<float> latitude, longitude;
+  GeographicColumns blank() const {
+    return {std::vector<float>(latitude.size()), std::vector<float>(latitude.size())};
+  }
+};
+
+const geodesy::ProjectionConstants& standard() {
+  static const geodesy::ProjectionConstants k = [] {
+    geodesy::ProjectionConstants c;
+    geodesy::set_projection_constants(c);
+    return c;
+  }();
+  return k;
+}
+
+struct ForwardColumns : GeographicColumns {
+  GridColumns extended() const {
+    GridColumns out{{}, {}, {}};
+    out.zone.resize(latitude.size());
+    out.northing.resize(latitude.size());
+    out.easting.resize(latitude.size());
+    tbb::parallel_for(std::size_t{0}, latitude.size(), [&](std::size_t i) {
+      geodesy::extended::geographic_to_utm(standard(), latitude[i], longitude[i], out.zone[i],
+                                           out.northing[i], out.easting[i]);
+    });
+    return out;
+  }
+};
+
+struct InverseColumns : GridColumns {
+  GeographicColumns extended() const {
+    GeographicColumns out{std::vector<float>(zone.size()), std::vector<float>(zone.size())};
+    tbb::parallel_for(std::size_t{0}, zone.size(), [&](std::size_t i) {
+      geodesy::extended::utm_to_geographic(standard(), zone[i], northing[i], easting[i], out.latitude[i],
+                                           out.longitude[i]);
+    });
+    return out;
+  }
+};
+
+void forward_spans(const ForwardColumns& in, GridColumns& out, std::size_t at, std::size_t n) {
+  geodesy::geographic_to_utm(standard(), std::span(in.latitude).subspan(at, n),
+                             std::span(in.longitude).subspan(at, n), std::span(out.zone).subspan(at, n),
+                             std::span(out.northing).subspan(at, n), std::span(out.easting).subspan(at, n));
+}
+
+void inverse_spans(const InverseColumns& in, GeographicColumns& out, std::size_t at, std::size_t n) {
+  geodesy::utm_to_geographic(standard(), std::span(in.zone).subspan(at, n),
+                             std::span(in.northing).subspan(at, n), std::span(in.easting).subspan(at, n),
+                             std::span(out.latitude).subspan(at, n), std::span(out.longitude).subspan(at, n));
+}
+
+bool grid_differs(const GridColumns& a, const GridColumns& b, std::size_t i) {
+  return a.zone[i] != b.zone[i] || bits(a.northing[i]) != bits(b.northing[i]) ||
+         bits(a.easting[i]) != bits(b.easting[i]);
+}
+
+bool geographic_differs(const GeographicColumns& a, const GeographicColumns& b, std::size_t i) {
+  return bits(a.latitude[i]) != bits(b.latitude[i]) || bits(a.longitude[i]) != bits(b.longitude[i]);
+}
+
+void span_points(std::uint64_t count) {
+  spans_against_extended(
+      "geographic to U.T.M.", count,
+      [](std::uint64_t first, std::size_t n) {
+        ForwardColumns c;
+        c.latitude.resize(n);
+        c.longitude.resize(n);
+        tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) {
+          const ForwardInput in = forward_input(first + i);
+          c.latitude[i] = in.latitude;
+          c.longitude[i] = in.longitude;
+        });
+        return c;
+      },
+      forward_spans, grid_differs);
+  spans_against_extended(
+      "U.T.M. to geographic", count,
+      [](std::uint64_t first, std::size_t n) {
+        InverseColumns c;
+        c.zone.resize(n);
+        c.northing.resize(n);
+        c.easting.resize(n);
+        tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) {
+          const InverseInput in = inverse_input(standard(), first + i);
+          c.zone[i] = in.zone;
+          c.northing[i] = in.northing;
+          c.easting[i] = in.easting;
+        });
+        return c;
+      },
+      inverse_spans, geographic_differs);
+}
+
+void span_latitudes() {
+  // Every float latitude, both signs, at longitude 102: 3 degrees off its meridian.
+  const std::uint64_t per_sign = std::uint64_t{bits(92.0f)} + 1;
+  spans_against_extended(
+      "geographic to U.T.M., every float |phi| <= 92 at longitude 102", 2 * per_sign,
+      [](std::uint64_t first, std::size_t n) {
+        ForwardColumns c;
+        c.latitude.resize(n);
+        c.longitude.assign(n, 102.0f);
+        for (std::size_t i = 0; i < n; ++i) {
+          const std::uint64_t j = first + i;
+          c.latitude[i] = std::bit_cast<float>(static_cast<std::uint32_t>(j >> 1) | (j & 1 ? 0x80000000u : 0));
+        }
+        return c;
+      },
+      forward_spans, grid_differs);
+}
+
 Step step_named(const char* name) {
   for (int i = 0; i < static_cast<int>(Step::count); ++i)
     if (std::strcmp(geodesy::fast::step_names[i], name) == 0) return static_cast<Step>(i);
@@ -195,8 +365,16 @@ int main(int argc, char** argv) {
     arena.execute([&] {
       random_points(std::strtoull(arg(4, "10000000"), nullptr, 10), {step_named(argv[2]), std::atof(argv[3])});
     });
+  } else if (mode == "spans") {
+    tbb::task_arena arena(std::atoi(arg(3, "8")));
+    arena.execute([&] { span_points(std::strtoull(arg(2, "100000000"), nullptr, 10)); });
+  } else if (mode == "spans-sweep") {
+    tbb::task_arena arena(std::atoi(arg(2, "8")));
+    arena.execute([] { span_latitudes(); });
   } else {
-    std::fprintf(stderr, "usage: verify random [points] [threads] | sweep [threads] | plant STEP SCALE [points]\n");
+    std::fprintf(stderr,
+                 "usage: verify random [points] [threads] | sweep [threads] | plant STEP SCALE [points]"
+                 " | spans [points] [threads] | spans-sweep [threads]\n");
     return 2;
   }
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

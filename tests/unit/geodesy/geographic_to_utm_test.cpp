@@ -5,12 +5,14 @@
 #include <limits>
 
 #include "bits.hpp"
+#include "tabulated.hpp"
 #include "geodesy/geodesy.hpp"
 
 namespace {
 
 using geodesy_test::bits;
-using geodesy_test::exact;
+using geodesy_test::tabulated_forward;
+using geodesy_test::UtmCase;
 
 class GeographicToUtm : public ::testing::Test {
  protected:
@@ -18,32 +20,8 @@ class GeographicToUtm : public ::testing::Test {
   geodesy::ProjectionConstants k;
 };
 
-struct UtmCase {
-  float latitude, longitude;
-  std::int32_t zone;
-  float northing, easting;
-};
-
 TEST_F(GeographicToUtm, TabulatedConversions) {
-  // The worked whole conversions, plus the zone-0 point beyond 180 W.
-  constexpr UtmCase cases[] = {
-      // latitude  longitude  zone  northing                easting
-      { 40.0f,   105.0f,     13, exact(4427547.5),     exact(500000.0)},        // central meridian
-      { 45.5f,    75.5f,     18, exact(5038400.5),     exact(460935.4375)},     // west of it
-      {  0.5f,   179.0f,      1, exact(55295.4140625), exact(277410.5625)},     // zone 1 near 180 W
-      { 60.0f,     3.0f,     30, exact(6651204.5),     exact(500000.0)},
-      {  0.0f,   105.0f,     13, exact(0.0),           exact(500000.0)},        // equator
-      {-33.9f,   -18.4f,     34, exact(-3753918.0),    exact(259577.25)},       // south and east
-      { 52.0f,    -1.0f,     31, exact(5762708.0),     exact(362700.9375)},     // east as negative
-      { 45.0f,   102.0f,     14, exact(4987112.0),     exact(263546.9375)},     // boundary: eastern zone
-      { 45.0f,   101.999f,   14, exact(4987109.5),     exact(263626.3125)},     // rounding of 360 + lon
-      { 45.0f,   180.0f,      1, exact(4987112.0),     exact(263546.9375)},     // 180 W is zone 1
-      { 45.0f,  -180.0f,     61, exact(4987112.0),     exact(263546.9375)},     // 180 E is zone 61
-      { 90.0f,   100.0f,     14, exact(9997887.0),     exact(500000.0)},        // the pole's arc
-      {-90.0f,   100.0f,     14, exact(-9997887.0),    exact(500000.0)},
-      { 45.0f,   190.0f,      0, exact(5006624.0),     exact(-51725.71484375)}, // zone 0, 7 deg off
-  };
-  for (const UtmCase& c : cases) {
+  for (const UtmCase& c : tabulated_forward) {
     std::int32_t zone = -99;
     float northing = -1, easting = -1;
     geodesy::geographic_to_utm(k, c.latitude, c.longitude, zone, northing, easting);

@@ -6,12 +6,14 @@
 #include <limits>
 
 #include "bits.hpp"
+#include "tabulated.hpp"
 #include "geodesy/geodesy.hpp"
 
 namespace {
 
 using geodesy_test::bits;
 using geodesy_test::exact;
+using geodesy_test::tabulated_inverse;
 
 class UtmToGeographic : public ::testing::Test {
  protected:
@@ -20,24 +22,7 @@ class UtmToGeographic : public ::testing::Test {
 };
 
 TEST_F(UtmToGeographic, TabulatedConversions) {
-  // The worked whole conversions of the inverse direction.
-  struct Case { std::int32_t zone; float northing, easting, latitude, longitude; };
-  constexpr Case cases[] = {
-      // zone  northing                easting                latitude                       longitude
-      {13, exact(4427547.5),     exact(500000.0),     exact(40.0),                 exact(105.0)},
-      {18, exact(5038400.5),     exact(460935.4375),  exact(45.5),                 exact(75.5)},
-      {31, exact(0.0),           exact(500000.0),     exact(0.0),                  exact(-3.0)},
-      {13, exact(110523.046875), exact(500000.0),     exact(0.9999995827674866),   exact(105.0)},  // step down to 0
-      {13, exact(4982733.0),     exact(500000.0),     exact(45.0),                 exact(105.0)},  // arc(45): no step
-      {13, exact(4982732.0),     exact(500000.0),     exact(44.99999237060547),    exact(105.0)},  // one step down
-      {14, exact(4987112.0),     exact(263546.9375),  exact(44.999996185302734),   exact(102.0)},
-      {34, exact(-3753918.0),    exact(259577.25),    exact(-33.900001525878906),  exact(-18.399995803833008)},
-      { 0, exact(5000000.0),     exact(400000.0),     exact(45.14834976196289),    exact(184.27203369140625)},
-      {61, exact(5000000.0),     exact(600000.0),     exact(45.14834976196289),    exact(-184.27203369140625)},
-      {13, exact(9997886.0),     exact(500000.0),     exact(89.99999237060547),    exact(105.0)},  // dialogue's limit
-      {13, exact(-10000000.0),   exact(500000.0),     exact(-90.01892852783203),   exact(105.0)},  // past the pole
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : tabulated_inverse) {
     float latitude = -1, longitude = -1;
     geodesy::utm_to_geographic(k, c.zone, c.northing, c.easting, latitude, longitude);
     EXPECT_EQ(bits(latitude), bits(c.latitude)) << c.zone << " " << c.northing << " " << c.easting;

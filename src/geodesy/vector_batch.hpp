@@ -1,0 +1,30 @@
+#pragma once
+// The span conversions in vector form, chosen at run time from the processor's
+// features. Only forms with fused multiply-adds run vector code (the sine and cosine
+// bounds are measured with them); every other processor gets the scalar loop. Every
+// form gives the bits of the single-point functions.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "geodesy/geodesy.hpp"
+
+namespace geodesy {
+
+// Element by element over count points. An output may be an input itself (converted in
+// place); no other overlap is allowed.
+void vector_geographic_to_utm(const ProjectionConstants& k, const float* latitudes,
+                              const float* longitudes, std::int32_t* zones, float* northings,
+                              float* eastings, std::size_t count);
+void vector_utm_to_geographic(const ProjectionConstants& k, const std::int32_t* zones,
+                              const float* northings, const float* eastings, float* latitudes,
+                              float* longitudes, std::size_t count);
+
+// For tests and benchmarks, which pin a form with hwy::SetSupportedTargetsForTest:
+// the Highway targets built in that this processor runs, best first, and the doubles
+// per vector of the form the dispatch takes now (1 for the scalar loop).
+std::vector<std::int64_t> vector_targets();
+std::size_t vector_lanes();
+
+}  // namespace geodesy
