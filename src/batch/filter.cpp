@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include <tbb/global_control.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 #include <unistd.h>
@@ -266,6 +267,11 @@ void run_lines(Context& cx) {
 
     // The conversion of a chunk is the only stage that runs in parallel; reading and
     // writing keep the input's order, so every number of jobs gives the same bytes.
+    // The jobs asked for, even beyond the processors: without raising TBB's own limit first,
+    // an arena larger than the machine is cut down with a warning on standard error, and
+    // the messages of -j 8 would differ from those of -j 1 on a small machine.
+    const tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism,
+                                          static_cast<std::size_t>(s.jobs));
     tbb::task_arena arena(s.jobs);
     arena.execute([&] {
         tbb::parallel_pipeline(

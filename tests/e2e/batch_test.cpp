@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,7 +52,7 @@ int status_of(int wait_status) {
 // The filter with arguments, standard input from text; standard output to a file of its
 // own unless output_fd is given; SIGPIPE as the caller leaves it unless ignored.
 BatchRun run_batch(const std::vector<std::string>& arguments, const std::string& input = "",
-              int output_fd = -1, bool ignore_sigpipe = false) {
+              int output_fd = -1, bool ignore_sigpipe = false, bool one_processor = false) {
     const int in = memory_file(input), out = output_fd >= 0 ? output_fd : memory_file(""),
               err = memory_file("");
     std::vector<std::string> words{batch_binary};
@@ -62,6 +63,17 @@ BatchRun run_batch(const std::vector<std::string>& arguments, const std::string&
     const pid_t pid = ::fork();
     if (pid == 0) {
         std::signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
+        if (one_processor) {
+            cpu_set_t allowed;
+            CPU_ZERO(&allowed);
+            if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+                int first = 0;
+                while (!CPU_ISSET(first, &allowed)) ++first;
+                CPU_ZERO(&allowed);
+                CPU_SET(first, &allowed);
+                ::sched_setaffinity(0, sizeof allowed, &allowed);
+            }
+        }
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
@@ -199,6 +211,16 @@ TEST(BatchCommand, AClosedPipeEndsTheRun) {
         ::close(input);
         ::close(err);
     }
+}
+
+// On a machine with fewer processors than jobs, TBB cut the arena down and said so on
+// standard error, so the messages of -j 8 differed from those of -j 1.
+TEST(BatchCommand, MoreJobsThanProcessorsAddNothingToTheMessages) {
+    const std::string input = mixed_points(2000);
+    const BatchRun one = run_batch({"-f", "degrees", "-j", "1"}, input, -1, false, true);
+    const BatchRun eight = run_batch({"-f", "degrees", "-j", "8"}, input, -1, false, true);
+    EXPECT_EQ(one.err, eight.err);
+    EXPECT_TRUE(one.out == eight.out);
 }
 
 TEST(BatchCommand, EveryNumberOfJobsGivesTheSameBytes) {
