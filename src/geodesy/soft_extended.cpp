@@ -12,6 +12,8 @@
 
 #include "geodesy/soft_extended.hpp"
 
+#include "geodesy/soft_math.hpp"
+
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -474,5 +476,44 @@ std::int32_t SoftExtended::truncate_to_int32() const {
   return u.negative ? static_cast<std::int32_t>(0 - static_cast<std::uint32_t>(magnitude))
                     : static_cast<std::int32_t>(magnitude);
 }
+
+// x86-64 glibc's powl multiplies out an integer exponent below 4 by repeated squaring,
+// each product rounded to 64 bits; so power_3 is x * (x * x), the same bits on every
+// argument measured. From 4 up it goes through its logarithm and the x87's f2xm1, which
+// no sequence of rounded products reproduces: (x * x) * (x * x) differs on 9% of random
+// floats and on 50% of products of two floats. powl(x, 4) was found always within one
+// unit in the last place of x^4 correctly rounded, and equal to it on 90.6% of floats and
+// float products, so power_4 is x^4 rounded once. Counts of tools/geodesy/check_powers
+// (glibc 2.36, AMD EPYC), see the lead's notes for the run of 10^9.
+SoftExtended power_4(SoftExtended v) {
+  const Unpacked u = unpack(v);
+  if (u.kind != Kind::finite) {  // zeros, infinities and NaNs as the squares make them
+    const SoftExtended square = v * v;
+    return square * square;
+  }
+  // m^4 exactly, as four limbs from the top: (a 2^64 + b)^2 with a:b = m^2.
+  const U128 square = multiply(u.significand, u.significand);
+  const U128 aa = multiply(square.hi, square.hi), ab = multiply(square.hi, square.lo),
+             bb = multiply(square.lo, square.lo);
+  // 2ab + the top of bb, three limbs wide: carry, middle.hi, middle.lo.
+  const std::uint64_t ab_carry = ab.hi >> 63;
+  U128 middle{(ab.hi << 1) | (ab.lo >> 63), ab.lo << 1};
+  middle.lo += bb.hi;
+  std::uint64_t carry = middle.lo < bb.hi ? 1 : 0;
+  middle.hi += carry;
+  carry = (middle.hi < carry ? 1 : 0) + ab_carry;
+  std::uint64_t limb1 = aa.lo + middle.hi;
+  carry += limb1 < middle.hi ? 1 : 0;
+  U128 top{aa.hi + carry, limb1};
+  const std::uint64_t limb2 = middle.lo, limb3 = bb.lo;
+  // m^4 / 2^252 lies in [1, 16): bring its top bit to the top.
+  const int shift = std::countl_zero(top.hi);
+  top = shift_left(top, shift);
+  if (shift != 0) top.lo |= limb2 >> (64 - shift);
+  const bool sticky = (limb2 << shift) != 0 || limb3 != 0;
+  return round_pack(false, 4 * u.exponent + 3 - shift, top, sticky);
+}
+
+SoftExtended power_3(SoftExtended v) { return v * (v * v); }
 
 }  // namespace geodesy
