@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "geodesy/soft_extended.hpp"
+#include "geodesy/soft_math.hpp"
 
 #if (defined(__x86_64__) || defined(__i386__)) && __LDBL_MANT_DIG__ == 64
 #define HAVE_X87_REFERENCE 1
@@ -465,6 +466,33 @@ TEST(SoftExtendedAgainstX87, LoadsFromIntegersFloatsAndDoubles) {
     check(v, static_cast<std::uint32_t>(r.next()), r.next());
   }
   EXPECT_EQ(c.mismatches, 0);
+}
+
+// powl(x, 3) is glibc's squaring loop, so power_3 has its bits; powl(x, 4) goes through
+// its logarithm and is only within one unit in the last place of x^4, which power_4
+// rounds once (tools/geodesy/check_powers counts how often the two differ).
+TEST(SoftExtendedAgainstX87, PowersOfThreeAndFour) {
+  Random r{99};
+  Checker c;
+  int power_4_beyond_one_ulp = 0;
+  for (int i = 0; i < random_cases / 10; ++i) {
+    const SoftExtended x = (i & 1) != 0 ? random_single(r) : SoftExtended(std::bit_cast<float>(static_cast<std::uint32_t>(r.next())));
+    if (field_of(x) != 0 && (x.significand() >> 63) == 0) continue;  // refused: powl's fabs makes its NaN positive
+    const long double v = to_x87(x);
+    c.report("power_3", x, "", geodesy::power_3(x), from_x87(std::pow(v, 3.0L)));
+    const SoftExtended p4 = geodesy::power_4(x), x87 = from_x87(std::pow(v, 4.0L));
+    const int field = field_of(p4);
+    if (field == 0 || field == 0x7FFF || same(p4, x87)) continue;
+    const long double up = std::nextafter(to_x87(p4), HUGE_VALL), down = std::nextafter(to_x87(p4), 0.0L);
+    if (!same(from_x87(up), x87) && !same(from_x87(down), x87)) ++power_4_beyond_one_ulp;
+  }
+  EXPECT_EQ(c.mismatches, 0);
+  EXPECT_EQ(power_4_beyond_one_ulp, 0);
+  // Short significands: x^4 is exact, and must come out so.
+  for (std::uint64_t m : {0x8000000000000000ull, 0xC000000000000000ull, 0xFFFF000000000000ull, 0xABCD000000000000ull}) {
+    const SoftExtended x = pattern(0x3FFF, m);
+    EXPECT_PRED2(same, geodesy::power_4(x), (x * x) * (x * x)) << hex(x);
+  }
 }
 
 #else
