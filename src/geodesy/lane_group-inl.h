@@ -104,6 +104,10 @@ HWY_INLINE Real<G> fma(const Real<G>& a, const Real<G>& b, double c) {
 }
 
 template <int G>
+HWY_INLINE Real<G> fma(const Real<G>& a, double b, double c) {
+  return fma(a, broadcast<G>(b), broadcast<G>(c));
+}
+template <int G>
 HWY_INLINE Real<G> fma(double a, const Real<G>& b, const Real<G>& c) {
   return fma(broadcast<G>(a), b, c);
 }
@@ -242,6 +246,11 @@ template <int G>
 HWY_INLINE bool lane(const Bool<G>& a, std::size_t i) {
   const std::size_t n = hn::Lanes(D());
   return hn::ExtractLane(hn::VecFromMask(D(), a.m[i / n]), i % n) != 0;
+}
+template <int G>
+HWY_INLINE double lane(const Real<G>& a, std::size_t i) {
+  const std::size_t n = hn::Lanes(D());
+  return hn::ExtractLane(a.v[i / n], i % n);
 }
 
 template <int G>
