@@ -163,6 +163,7 @@ bool probe_inverse_latitude(geodesy::fast::Probe& probe, float footpoint) {
   return t.ok;
 }
 
+#if HWY_HAVE_FLOAT64
 namespace {
 namespace hn = hwy::HWY_NAMESPACE;
 using R = lanes::Real<1>;
@@ -209,6 +210,18 @@ void probe_inverse_lanes(geodesy::fast::Probe& probe, const std::int32_t* zones,
     }
   }
 }
+#else
+// No vectors of doubles: the lanes are single points.
+void probe_forward_lanes(geodesy::fast::Probe& probe, const float* latitudes, const float* longitudes,
+                         std::size_t count, geodesy::fast::Grid* out, bool* decided) {
+  for (std::size_t i = 0; i < count; ++i) decided[i] = HWY_NAMESPACE::probe_forward(probe, latitudes[i], longitudes[i], out[i]);
+}
+
+void probe_inverse_lanes(geodesy::fast::Probe& probe, const std::int32_t* zones, const float* northings,
+                         const float* eastings, std::size_t count, geodesy::fast::Geographic* out, bool* decided) {
+  for (std::size_t i = 0; i < count; ++i) decided[i] = HWY_NAMESPACE::probe_inverse(probe, zones[i], northings[i], eastings[i], out[i]);
+}
+#endif
 
 bool fused_form() { return Form::fused; }
 

@@ -32,6 +32,13 @@
 #include "geodesy/fast_sincos.hpp"
 #include "geodesy/lane_group-inl.h"
 
+// A double's masks are bools, combined with & and | as a vector's are: no branches.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wunknown-warning-option"
+#pragma clang diagnostic ignored "-Wbitwise-instead-of-logical"
+#endif
+
 HWY_BEFORE_NAMESPACE();
 namespace geodesy {
 namespace HWY_NAMESPACE {
@@ -77,6 +84,7 @@ HWY_INLINE bool is_zero(double a) { return std::bit_cast<std::uint64_t>(a) == 0;
 HWY_INLINE double gather(const float* table, double index) { return table[static_cast<int>(index)]; }
 HWY_INLINE double gather(const double* table, double index) { return table[static_cast<int>(index)]; }
 
+#if HWY_HAVE_FLOAT64
 template <int G>
 HWY_INLINE lanes::Real<G> float_value(const lanes::Real<G>& a) {
   return lanes::to_double(lanes::to_float(a));
@@ -91,6 +99,7 @@ template <int G>
 HWY_INLINE lanes::Bool<G> is_zero(const lanes::Real<G>& a) {
   return lanes::bits_zero(a);
 }
+#endif
 
 // What a tracker needs to know of a number: its mask type, its lanes.
 template <class R>
@@ -103,6 +112,7 @@ struct Number<double> {
   static double lane(double a, int) { return a; }
   static bool lane(bool m, int) { return m; }
 };
+#if HWY_HAVE_FLOAT64
 template <int G>
 struct Number<lanes::Real<G>> {
   using Bool = lanes::Bool<G>;
@@ -111,6 +121,7 @@ struct Number<lanes::Real<G>> {
   static double lane(const lanes::Real<G>& a, int i) { return lanes::lane(a, static_cast<std::size_t>(i)); }
   static bool lane(const Bool& m, int i) { return lanes::lane(m, static_cast<std::size_t>(i)); }
 };
+#endif
 template <class R>
 using BoolOf = typename Number<R>::Bool;
 template <class R>
@@ -373,13 +384,12 @@ struct SinCosTerms {
 template <class F, class T, class R>
 HWY_INLINE SinCosTerms<R> sin_cos_terms(T& t, const R& phi_r, const SinCos<R>& sc, Step first) {
   const auto step = [&](int i) { return static_cast<Step>(static_cast<int>(first) + i); };
-  SinCosTerms<R> v;
-  v.s = t.store(step(0), sc.sin, F::sin_error * u * abs(sc.sin), [&](auto x) { return sine(x(phi_r)); });
-  v.c = t.store(step(1), sc.cos, F::cos_error * u * abs(sc.cos), [&](auto x) { return cosine(x(phi_r)); });
-  v.s2 = t.exact(step(2), v.s * v.s, [&](auto x) { return x(v.s) * x(v.s); });
-  v.c2 = t.exact(step(3), v.c * v.c, [&](auto x) { return x(v.c) * x(v.c); });
-  v.c4 = t.exact(step(4), v.c2 * v.c2, [&](auto x) { return x(v.c2) * x(v.c2); });
-  return v;
+  const R s = t.store(step(0), sc.sin, F::sin_error * u * abs(sc.sin), [&](auto x) { return sine(x(phi_r)); });
+  const R c = t.store(step(1), sc.cos, F::cos_error * u * abs(sc.cos), [&](auto x) { return cosine(x(phi_r)); });
+  const R s2 = t.exact(step(2), s * s, [&](auto x) { return x(s) * x(s); });
+  const R c2 = t.exact(step(3), c * c, [&](auto x) { return x(c) * x(c); });
+  const R c4 = t.exact(step(4), c2 * c2, [&](auto x) { return x(c2) * x(c2); });
+  return {s, c, s2, c2, c4};
 }
 static_assert(static_cast<int>(Step::cos) == static_cast<int>(Step::sin) + 1 &&
               static_cast<int>(Step::c4) == static_cast<int>(Step::sin) + 4 &&
@@ -388,7 +398,7 @@ static_assert(static_cast<int>(Step::cos) == static_cast<int>(Step::sin) + 1 &&
 // nu = a / sqrt(1 - e^2 s2): e^2 s2 is two floats; the difference, the root and the
 // quotient round, and the root halves its argument's error: 2.5u.
 template <class T, class R>
-HWY_INLINE R nu(T& t, Step step, const R& s2) {
+HWY_INLINE R nu_step(T& t, Step step, const R& s2) {
   using namespace constants;
   const R nu_y = double{semi_major_axis} / sqrt(1.0 - double{eccentricity_squared} * s2);
   return t.store(step, nu_y, 2.5 * u * nu_y, [&](auto x) {
@@ -405,17 +415,14 @@ struct LatitudeTerms {
 template <class F, class T, class R>
 HWY_INLINE LatitudeTerms<R> forward_latitude_terms(T& t, const R& phi_r, const SinCos<R>& sc) {
   using namespace constants;
-  LatitudeTerms<R> v;
-  v.sc = sin_cos_terms<F>(t, phi_r, sc, Step::sin);
-  const R s2 = v.sc.s2, c2 = v.sc.c2;
-  v.nu = nu(t, Step::nu, s2);
+  const SinCosTerms<R> terms = sin_cos_terms<F>(t, phi_r, sc, Step::sin);
+  const R s2 = terms.s2, c2 = terms.c2;
+  const R nu = nu_step(t, Step::nu, s2);
 
   // q = e'^2 c2 and r = 2q: two floats, a doubling.
-  v.q = t.exact(Step::q, double{second_eccentricity_squared} * c2,
-                [&](auto x) { return Extended(second_eccentricity_squared) * x(c2); });
-  const R q = v.q;
-  v.r = t.exact(Step::r, q * 2.0, [&](auto x) { return x(q) * 2; });
-  const R r = v.r;
+  const R q = t.exact(Step::q, double{second_eccentricity_squared} * c2,
+                     [&](auto x) { return Extended(second_eccentricity_squared) * x(c2); });
+  const R r = t.exact(Step::r, q * 2.0, [&](auto x) { return x(q) * 2; });
 
   // F = r r + 9q - s2 / c2 + 5: r r is two floats and 9q exact (28 bits), so the
   // multiply-add rounds once in both forms; the quotient and both sums round.
@@ -424,8 +431,8 @@ HWY_INLINE LatitudeTerms<R> forward_latitude_terms(T& t, const R& phi_r, const S
   const R f_c = f_a - f_t;
   const R f_y = f_c + 5.0;
   const R f_b = u * (abs(f_a) + abs(f_t) + abs(f_c) + abs(f_y));
-  v.f = t.store(Step::f, f_y, f_b, [&](auto x) { return x(r) * x(r) + x(q) * 9 - x(s2) / x(c2) + 5; });
-  return v;
+  const R f = t.store(Step::f, f_y, f_b, [&](auto x) { return x(r) * x(r) + x(q) * 9 - x(s2) / x(c2) + 5; });
+  return {terms, nu, q, r, f};
 }
 
 template <class F, class T, class R>
@@ -448,7 +455,6 @@ HWY_INLINE Grid<R> forward(T& t, const R& lat, const R& lon) {
   using geodesy::fast::u_extended;
   constexpr double pr = product_rounds<F>;
   t.require((abs(lat) <= geodesy::fast::latitude_limit) & (abs(lon) <= geodesy::fast::longitude_limit));
-  Grid<R> out;
 
   // Zone quotient z = (186 - lon) / 6: the difference and the quotient round. It is
   // exact when the difference is (TwoSum) and 6 divides it; then it can sit on an
@@ -460,8 +466,8 @@ HWY_INLINE Grid<R> forward(T& t, const R& lat, const R& lon) {
   const R z = t.store(Step::zone_quotient, z_y, z_b,
                       [&](auto x) { return (186 - x(lon)) / Extended(zone_width); });
   // Truncating a stored float is exact; |z| < 63 within the guards.
-  out.zone = trunc(select(abs(z) < 1e6, z, 0.0));
-  const R lambda0 = 183.0 - 6.0 * out.zone;
+  const R zone = trunc(select(abs(z) < 1e6, z, 0.0));
+  const R lambda0 = 183.0 - 6.0 * zone;
 
   // A = 360 + lon: exact for |lon| >= 2^-20 (from 2^8 down to 2^-43, 52 bits); below,
   // it rounds to 360 in both evaluations and the test sees that.
@@ -505,7 +511,7 @@ HWY_INLINE Grid<R> forward(T& t, const R& lat, const R& lon) {
 
   // northing = T4 F + N1: T4 F is two floats, the multiply-add rounds once in both forms.
   const R nt_y = mul_add<F>(t4, v.f, n1);
-  out.northing = t.store(Step::northing, nt_y, u * abs(nt_y), [&](auto x) { return x(t4) * x(v.f) + x(n1); });
+  const R northing = t.store(Step::northing, nt_y, u * abs(nt_y), [&](auto x) { return x(t4) * x(v.f) + x(n1); });
 
   // Easting. u = sin 1" p: two floats.
   const R us = t.exact(Step::u_p, double{sin_one_second} * p,
@@ -523,12 +529,12 @@ HWY_INLINE Grid<R> forward(T& t, const R& lat, const R& lon) {
   R e_first = e_uu * (abs(e_a) + abs(e_b)) + abs(e_f);
   if constexpr (pr != 0) e_first = e_first + abs(e_b * e_uu);
   const R e_bound = u * (abs(e_g) * e_first + (4 + pr) * abs(e_f * e_g) + abs(e_y));
-  out.easting = t.store(Step::easting, e_y, e_bound, [&](auto x) {
+  const R easting = t.store(Step::easting, e_y, e_bound, [&](auto x) {
     return ((Extended(second_eccentricity_squared) * x(c4) + x(c2) - x(s2)) * (x(us) * x(us)) + zone_width) *
                (Extended(sin_one_second) * scale_factor * x(nu) * x(c) * x(p) / zone_width) +
            500000;
   });
-  return out;
+  return {zone, northing, easting};
 }
 
 // ---- U.T.M. to geographic ----------------------------------------------------------------
@@ -612,22 +618,19 @@ HWY_INLINE FootpointTerms<R> inverse_latitude_terms(T& t, const R& phi_f) {
   using namespace constants;
   constexpr double pr = product_rounds<F>;
   constexpr double e2 = second_eccentricity_squared;
-  FootpointTerms<R> v;
 
   const R r = phi_r(t, Step::inv_phi_r, phi_f);
-  v.sc = sin_cos_terms<F>(t, r, sin_cos<F>(r), Step::inv_sin);
-  const R c = v.sc.c, s2 = v.sc.s2, c2 = v.sc.c2, c4 = v.sc.c4;
+  const SinCosTerms<R> terms = sin_cos_terms<F>(t, r, sin_cos<F>(r), Step::inv_sin);
+  const R c = terms.c, s2 = terms.s2, c2 = terms.c2, c4 = terms.c4;
   // sec = 1 / c: one rounding. sec2: a square.
   const R sec_y = 1.0 / c;
-  v.sec = t.store(Step::sec, sec_y, u * abs(sec_y), [&](auto x) { return Extended(one) / x(c); });
-  const R sec = v.sec;
-  v.sec2 = t.exact(Step::sec2, sec * sec, [&](auto x) { return x(sec) * x(sec); });
-  const R sec2 = v.sec2;
-  v.nu = nu(t, Step::inv_nu, s2);
+  const R sec = t.store(Step::sec, sec_y, u * abs(sec_y), [&](auto x) { return Extended(one) / x(c); });
+  const R sec2 = t.exact(Step::sec2, sec * sec, [&](auto x) { return x(sec) * x(sec); });
+  const R nu = nu_step(t, Step::inv_nu, s2);
 
   // w = e'^2 c2 + 1: two floats, then the sum rounds.
   const R w_y = e2 * c2 + 1.0;
-  v.w = t.store(Step::w, w_y, u * w_y, [&](auto x) { return Extended(e2) * x(c2) + Extended(one); });
+  const R w = t.store(Step::w, w_y, u * w_y, [&](auto x) { return Extended(e2) * x(c2) + Extended(one); });
 
   // T = (1 - 2 s2) 6e'^2 + 3 sec2 + 2: 2 s2, 6e'^2 (26 bits) and 3 sec2 (26 bits) are
   // exact; the difference, the multiply-add (its product too, plain) and the sum round.
@@ -635,12 +638,10 @@ HWY_INLINE FootpointTerms<R> inverse_latitude_terms(T& t, const R& phi_f) {
   const R t_c = mul_add<F>(t_a, 6 * e2, 3.0 * sec2);
   const R t_y = t_c + 2.0;
   const R t_b = u * ((1 + pr) * 6 * e2 * abs(t_a) + abs(t_c) + abs(t_y));
-  v.t = t.store(Step::t, t_y, t_b, [&](auto x) { return (1 - x(s2) * 2) * Extended(e2) * 6 + x(sec2) * 3 + 2; });
-  const R tt = v.t;
+  const R tt = t.store(Step::t, t_y, t_b, [&](auto x) { return (1 - x(s2) * 2) * Extended(e2) * 6 + x(sec2) * 3 + 2; });
 
   // h = e'^2 c4: two floats.
-  v.h = t.exact(Step::h, e2 * c4, [&](auto x) { return Extended(e2) * x(c4); });
-  const R h = v.h;
+  const R h = t.exact(Step::h, e2 * c4, [&](auto x) { return Extended(e2) * x(c4); });
 
   // V = (T - (3 c2 s2 + h) 3e'^2) / 12: c2 s2 is two floats and 3 c2 s2 50 bits, 3e'^2
   // 26 bits; both multiply-adds (the second's product too, plain) and the product with
@@ -649,9 +650,9 @@ HWY_INLINE FootpointTerms<R> inverse_latitude_terms(T& t, const R& phi_f) {
   const R v_c = mul_add<F>(-v_a, 3 * e2, tt);
   const R v_y = v_c * (1.0 / 12);
   const R v_b = u * ((1 + pr) * 3 * e2 * abs(v_a) + abs(v_c) + 2.0 * abs(v_y));
-  v.v = t.store(Step::v, v_y, v_b,
+  const R v = t.store(Step::v, v_y, v_b,
                 [&](auto x) { return (x(tt) - (x(c2) * x(s2) * 3 + x(h)) * Extended(e2) * 3) / 12; });
-  return v;
+  return {terms, sec, sec2, nu, w, tt, h, v};
 }
 
 template <class R>
@@ -665,7 +666,6 @@ HWY_INLINE Geographic<R> inverse_series(T& t, const R& zone, const R& phi_f, con
   using geodesy::fast::pow_3_error;
   using geodesy::fast::u_extended;
   constexpr double pr = product_rounds<F>;
-  Geographic<R> out;
   const R lambda0 = 183.0 - 6.0 * zone;
   const FootpointTerms<R> v = inverse_latitude_terms<F>(t, phi_f);
   const R s = v.sc.s, c = v.sc.c, s2 = v.sc.s2, sec = v.sec, sec2 = v.sec2, h = v.h;
@@ -684,7 +684,7 @@ HWY_INLINE Geographic<R> inverse_series(T& t, const R& zone, const R& phi_f, con
   const R l_b = l_a * x2;
   const R l_q = s / ((double{sin_one_second} * 7200) * c);
   const R l_y = mul_add<F>(-l_b, l_q, phi_f);
-  out.latitude = t.store(Step::latitude, l_y, u * ((4 + pr) * abs(l_b * l_q) + abs(l_y)), [&](auto e) {
+  const R latitude = t.store(Step::latitude, l_y, u * ((4 + pr) * abs(l_b * l_q) + abs(l_y)), [&](auto e) {
     return e(phi_f) - (e(v.w) - e(x2) * e(v.v)) * e(x2) * (e(s) / (Extended(sin_one_second) * e(c) * 7200));
   });
 
@@ -710,9 +710,9 @@ HWY_INLINE Geographic<R> inverse_series(T& t, const R& zone, const R& phi_f, con
   const R o_y = lambda0 - d_lambda;
   const R abs_d = abs(d_lambda);
   const BoolOf<R> o_exact = (abs_d == 0.0) | ((abs_d >= 0x1p-21) & (abs_d < 0x1p53));
-  out.longitude = t.store(Step::longitude, o_y, select(o_exact, 0.0, u * abs(o_y)),
+  const R longitude = t.store(Step::longitude, o_y, select(o_exact, 0.0, u * abs(o_y)),
                           [&](auto e) { return e(lambda0) - e(d_lambda); });
-  return out;
+  return {latitude, longitude};
 }
 
 template <class F, class T, class R>
@@ -728,5 +728,9 @@ HWY_INLINE Geographic<R> inverse(T& t, const ArcTable& table, const R& zone, con
 }  // namespace HWY_NAMESPACE
 }  // namespace geodesy
 HWY_AFTER_NAMESPACE();
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 #endif  // MAPCONV_GEODESY_FAST_KERNEL_INL_H_

@@ -72,7 +72,8 @@ class StandardMode {
 // WebAssembly has one mode: round to nearest, subnormals kept.
 class StandardMode {
  public:
-  StandardMode() = default;
+  StandardMode() {}
+  ~StandardMode() {}
   StandardMode(const StandardMode&) = delete;
   StandardMode& operator=(const StandardMode&) = delete;
 };
@@ -128,7 +129,8 @@ class ExtendedMode {
 // No x87: the portable extended type runs in the mode StandardMode has set.
 class ExtendedMode {
  public:
-  ExtendedMode() = default;
+  ExtendedMode() {}
+  ~ExtendedMode() {}
   ExtendedMode(const ExtendedMode&) = delete;
   ExtendedMode& operator=(const ExtendedMode&) = delete;
 };

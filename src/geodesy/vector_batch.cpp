@@ -25,9 +25,9 @@ namespace geodesy {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// The targets of one double a vector, or of vectors emulated, take the loop of single
-// points instead.
-#if HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
+// The targets of one double a vector, of vectors emulated or without vectors of
+// doubles take the loop of single points instead.
+#if HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128 && HWY_HAVE_FLOAT64
 #define MAPCONV_VECTOR_FORM 1
 #else
 #define MAPCONV_VECTOR_FORM 0
@@ -72,7 +72,7 @@ void forward_vector(const ProjectionConstants& k, const float* latitudes, const 
   const std::size_t n = G * hn::Lanes(lanes::D());
   const auto kernel = [&](const float* lat, const float* lon, std::int32_t* zone, float* northing,
                           float* easting) {
-    fast::Decided<Form, lanes::Real<G>> t;
+    fast::Decided<Form, lanes::Real<G>> t{lanes::all_lanes<G>()};
     const fast::Grid<lanes::Real<G>> g = fast::forward<Form>(t, lanes::load<G>(lat), lanes::load<G>(lon));
     lanes::store_int32(g.zone, zone);
     lanes::store(lanes::to_float(g.northing), northing);
@@ -81,17 +81,16 @@ void forward_vector(const ProjectionConstants& k, const float* latitudes, const 
   };
   over_groups(count, n, [&](std::size_t at, std::size_t rows) {
     const Rows<float, width> lat(latitudes + at, rows, n), lon(longitudes + at, rows, n);
-    lanes::Bool<G> decided;
-    if (rows == n) {
-      decided = kernel(lat.data, lon.data, zones + at, northings + at, eastings + at);
-    } else {
+    const lanes::Bool<G> decided = [&] {
+      if (rows == n) return kernel(lat.data, lon.data, zones + at, northings + at, eastings + at);
       Rows<std::int32_t, width> zone;
       Rows<float, width> northing, easting;
-      decided = kernel(lat.data, lon.data, zone.data, northing.data, easting.data);
+      const lanes::Bool<G> d = kernel(lat.data, lon.data, zone.data, northing.data, easting.data);
       zone.copy_to(zones + at, rows);
       northing.copy_to(northings + at, rows);
       easting.copy_to(eastings + at, rows);
-    }
+      return d;
+    }();
     if (lanes::all(decided)) return;
     const fp::ExtendedMode x87;
     for (std::size_t j = 0; j < rows; ++j) {
@@ -109,7 +108,7 @@ void inverse_vector(const ProjectionConstants& k, const std::int32_t* zones, con
   const fast::ArcTable& table = geodesy::fast::arc_table();
   const auto kernel = [&](const std::int32_t* zone, const float* northing, const float* easting,
                           float* latitude, float* longitude) {
-    fast::Decided<Form, lanes::Real<G>> t;
+    fast::Decided<Form, lanes::Real<G>> t{lanes::all_lanes<G>()};
     const fast::Geographic<lanes::Real<G>> g = fast::inverse<Form>(
         t, table, lanes::load<G>(zone), lanes::load<G>(northing), lanes::load<G>(easting));
     lanes::store(lanes::to_float(g.latitude), latitude);
@@ -119,15 +118,14 @@ void inverse_vector(const ProjectionConstants& k, const std::int32_t* zones, con
   over_groups(count, n, [&](std::size_t at, std::size_t rows) {
     const Rows<std::int32_t, width> zone(zones + at, rows, n);
     const Rows<float, width> northing(northings + at, rows, n), easting(eastings + at, rows, n);
-    lanes::Bool<G> decided;
-    if (rows == n) {
-      decided = kernel(zone.data, northing.data, easting.data, latitudes + at, longitudes + at);
-    } else {
+    const lanes::Bool<G> decided = [&] {
+      if (rows == n) return kernel(zone.data, northing.data, easting.data, latitudes + at, longitudes + at);
       Rows<float, width> latitude, longitude;
-      decided = kernel(zone.data, northing.data, easting.data, latitude.data, longitude.data);
+      const lanes::Bool<G> d = kernel(zone.data, northing.data, easting.data, latitude.data, longitude.data);
       latitude.copy_to(latitudes + at, rows);
       longitude.copy_to(longitudes + at, rows);
-    }
+      return d;
+    }();
     if (lanes::all(decided)) return;
     const fp::ExtendedMode x87;
     for (std::size_t j = 0; j < rows; ++j) {
