@@ -25,6 +25,10 @@ namespace {
 
 using geodesy::SoftExtended;
 using geodesy::soft_sincos::Recorded;
+#if defined(__x86_64__)
+using sincos_stored::library_cosine;
+using sincos_stored::library_sine;
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int random_cases = 20000;
@@ -84,8 +88,8 @@ TEST(SoftSinCos, EdgesGiveTheLibraryBits) {
     EXPECT_EQ(bits_of(geodesy::cosine(from(e.x))), e.cos);
 #if defined(__x86_64__)
     const long double x = sincos_stored::to_long_double(from(e.x));
-    EXPECT_EQ(e.sin, bits_of(sincos_stored::to_soft(sinl(x))));
-    EXPECT_EQ(e.cos, bits_of(sincos_stored::to_soft(cosl(x))));
+    EXPECT_EQ(e.sin, bits_of(sincos_stored::to_soft(library_sine(x))));
+    EXPECT_EQ(e.cos, bits_of(sincos_stored::to_soft(library_cosine(x))));
 #endif
   }
 }
@@ -112,7 +116,7 @@ std::vector<Recorded> not_the_library(std::span<const Recorded> table, bool cosi
   std::vector<Recorded> wrong;
   for (const Recorded& r : table) {
     const long double x = sincos_stored::to_long_double(SoftExtended::from_bits(r.sign_exponent, r.significand));
-    const SoftExtended library = sincos_stored::to_soft(cosine ? cosl(x) : sinl(x));
+    const SoftExtended library = sincos_stored::to_soft(cosine ? library_cosine(x) : library_sine(x));
     if (library.sign_exponent() != r.result_sign_exponent || library.significand() != r.result_significand)
       wrong.push_back(r);
   }
@@ -158,7 +162,7 @@ TEST(SoftSinCos, TableCheckCatchesAnEntryOneUlpOff) {
   std::vector<Recorded> copy(geodesy::soft_sincos::sine_table().begin(), geodesy::soft_sincos::sine_table().end());
   if (copy.empty()) {
     const long double one = 1;
-    const SoftExtended r = sincos_stored::to_soft(sinl(one));
+    const SoftExtended r = sincos_stored::to_soft(library_sine(one));
     copy.push_back({0x3FFF, 0x8000000000000000, r.sign_exponent(), r.significand()});
   }
   ASSERT_TRUE(not_the_library(copy, false).empty());
@@ -185,7 +189,7 @@ TEST(SoftSinCos, WithinAnUlpOfTheLibraryAndStoringTheSame) {
       const long double x = k * static_cast<long double>(f);
       const SoftExtended v = sincos_stored::to_soft(x);
       for (int cosine = 0; cosine < 2; ++cosine) {
-        const long double library = cosine ? cosl(x) : sinl(x);
+        const long double library = cosine ? library_cosine(x) : library_sine(x);
         const long double ours = sincos_stored::to_long_double(cosine ? geodesy::cosine(v) : geodesy::sine(v));
         differ += !sincos_stored::same_bits(ours, library);
         ASSERT_LE(ulp_distance(ours, library), 1) << (cosine ? "cos " : "sin ") << static_cast<double>(x);
@@ -221,7 +225,7 @@ TEST(SoftSinCos, StoredValuesOfLatitudesAgree) {
   }
   int arcs_caught = 0, sines_caught = 0;
   const auto off = [](long double x) {
-    const long double v = sinl(x);
+    const long double v = library_sine(x);
     return sincos_stored::Value{v + v * 0x1p-12L, true};
   };
   for (float latitude : latitudes) {
@@ -246,8 +250,8 @@ TEST(SoftSinCos, OddSineEvenCosine) {
     ASSERT_EQ(bits_of(geodesy::sine(minus_x)), bits_of(-geodesy::sine(x)));
     ASSERT_EQ(bits_of(geodesy::cosine(minus_x)), bits_of(geodesy::cosine(x)));
     const long double l = sincos_stored::to_long_double(x);
-    ASSERT_TRUE(sincos_stored::same_bits(sinl(-l), -sinl(l)));
-    ASSERT_TRUE(sincos_stored::same_bits(cosl(-l), cosl(l)));
+    ASSERT_TRUE(sincos_stored::same_bits(library_sine(-l), -library_sine(l)));
+    ASSERT_TRUE(sincos_stored::same_bits(library_cosine(-l), library_cosine(l)));
   }
 }
 
