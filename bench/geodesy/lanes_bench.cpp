@@ -4,7 +4,7 @@
 // same order, one vector at a time in both forms; the arcs of both are compared before
 // anything is timed. Runs only where the processor has AVX2 and FMA.
 
-#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_SSE4 | HWY_AVX3 | HWY_AVX3_DL)
+#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_SSE4 | HWY_AVX3 | HWY_AVX3_DL | HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128)
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "lanes_bench.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -21,8 +21,7 @@
 #include <vector>
 
 #include "geodesy/constants.hpp"
-#include "geodesy/fast_kernel.hpp"
-#include "geodesy/fast_lanes-inl.h"
+#include "geodesy/fast_kernel-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace lanes_bench {
@@ -30,20 +29,23 @@ namespace HWY_NAMESPACE {
 
 #if HWY_TARGET == HWY_AVX2
 namespace lanes = geodesy::HWY_NAMESPACE::lanes;
-namespace fl = geodesy::HWY_NAMESPACE::fast_lanes;
+namespace fk = geodesy::HWY_NAMESPACE::fast;
 using R = lanes::Real<1>;
+using geodesy::fast::Fused;
+using geodesy::fast::Step;
 
 // Highway: the kernel's own functions.
 bool arcs_highway(const float* latitudes, float* arcs, std::size_t count) {
   bool all = true;
+  const auto no_ext = [](auto) { return 0; };
   for (std::size_t i = 0; i + 4 <= count; i += 4) {
-    fl::Decided<1> t{lanes::all_lanes<1>()};
+    fk::Decided<Fused, R> t;
     const R lat = lanes::load<1>(latitudes + i);
-    const R phi_r = t.exact(lat * double{geodesy::constants::degrees_to_radians});
-    const fl::SinCos<1> sc = fl::sin_cos(phi_r);
-    const R s = t.store(sc.sin, geodesy::fast::sin_error * geodesy::fast::u * abs(sc.sin));
-    const R c = t.store(sc.cos, geodesy::fast::cos_error * geodesy::fast::u * abs(sc.cos));
-    const R m = fl::arc(t, lat, phi_r, sc) + 0.0 * (s + c);
+    const R phi_r = t.exact(Step::phi_r, lat * double{geodesy::constants::degrees_to_radians}, no_ext);
+    const fk::SinCos<R> sc = fk::sin_cos<Fused>(phi_r);
+    const R s = t.store(Step::sin, sc.sin, Fused::sin_error * geodesy::fast::u * abs(sc.sin), no_ext);
+    const R c = t.store(Step::cos, sc.cos, Fused::cos_error * geodesy::fast::u * abs(sc.cos), no_ext);
+    const R m = fk::arc<Fused>(t, lat, phi_r, sc) + 0.0 * (s + c);
     lanes::store(lanes::to_float(m), arcs + i);
     all &= lanes::all(t.ok);
   }
@@ -97,8 +99,8 @@ bool arcs_intrinsics(const float* latitudes, float* arcs, std::size_t count) {
     const __m256d sign = _mm256_and_pd(set(-0.0), r);
     const __m256d sin = _mm256_or_pd(abs_pd(_mm256_blendv_pd(sin_t, cos_t, reduced)), sign);
     const __m256d cos = _mm256_blendv_pd(cos_t, sin_t, reduced);
-    const Store s = store(sin, _mm256_mul_pd(set(sin_error * u), abs_pd(sin)));
-    const Store c = store(cos, _mm256_mul_pd(set(cos_error * u), abs_pd(cos)));
+    const Store s = store(sin, _mm256_mul_pd(set(Fused::sin_error * u), abs_pd(sin)));
+    const Store c = store(cos, _mm256_mul_pd(set(Fused::cos_error * u), abs_pd(cos)));
     // arc_sines
     const __m256d two = set(2.0), one = set(1.0);
     const __m256d sin_2 = _mm256_mul_pd(_mm256_mul_pd(two, sin), cos);
@@ -112,7 +114,7 @@ bool arcs_intrinsics(const float* latitudes, float* arcs, std::size_t count) {
     const __m256d s_a = _mm256_fnmadd_pd(sin_2, set(arc_sin_2r), _mm256_mul_pd(lat, set(arc_per_degree)));
     const __m256d s_y = _mm256_fmadd_pd(sin_4, set(arc_sin_4r), s_a);
     const __m256d s_b = _mm256_mul_pd(
-        set(u), _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(abs_r, set(sin_2_error * arc_sin_2r + sin_4_error * arc_sin_4r)),
+        set(u), _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(abs_r, set(Fused::sin_2_error * arc_sin_2r + Fused::sin_4_error * arc_sin_4r)),
                                             abs_pd(s_a)),
                               abs_pd(s_y)));
     const Store big_s = store(s_y, s_b);
@@ -120,7 +122,7 @@ bool arcs_intrinsics(const float* latitudes, float* arcs, std::size_t count) {
     const __m256d m_c = _mm256_fmadd_pd(sin_8, set(arc_sin_8r), m_a);
     const __m256d m_y = _mm256_mul_pd(m_c, set(scale_factor));
     const __m256d inner = _mm256_add_pd(
-        _mm256_add_pd(_mm256_mul_pd(abs_r, set(sin_6_error * arc_sin_6r + sin_8_error * arc_sin_8r)), abs_pd(m_a)),
+        _mm256_add_pd(_mm256_mul_pd(abs_r, set(Fused::sin_6_error * arc_sin_6r + Fused::sin_8_error * arc_sin_8r)), abs_pd(m_a)),
         abs_pd(m_c));
     const __m256d m_b = _mm256_mul_pd(set(u), _mm256_add_pd(_mm256_mul_pd(set(scale_factor), inner), abs_pd(m_y)));
     const Store m = store(m_y, m_b);

@@ -332,8 +332,10 @@ easting : ndarray of float32
 
 Notes
 -----
-Nothing is range-checked. A NaN or an infinite longitude, or one beyond about
-+-1.29e10 degrees, saturates the zone (NaN gives 0) and gives NaN northing and easting.
+Nothing is range-checked. Integers follow the x87 machine's rules: 6 * zone wraps in
+32 bits (from about +-2.1e9 degrees), and a NaN or an infinite longitude, or one beyond
+about +-1.29e10 degrees, gives the integer indefinite -2147483648 as the zone, with the
+northing and easting the series make of it (infinities; NaN from NaN).
 
 Examples
 --------
@@ -411,7 +413,8 @@ angle : array_like
 Returns
 -------
 degrees : ndarray of int32
-    The angle truncated toward zero; saturated beyond the int32 range, 0 for NaN.
+    The angle truncated toward zero; -2147483648 (the integer indefinite) beyond the
+    int32 range and for NaN, with minutes (angle + 2^31) * 60.
 minutes : ndarray of float32
     Minutes, with the angle's sign, below 60 in magnitude: -5.5 is -5 degrees and -30
     minutes, -0.25 is 0 degrees and -15 minutes.

@@ -60,8 +60,8 @@ SPLITS = [(45.5,      45,      30.0),
           (0.999999,   0,      59.99993896484375),
           (-0.0,       0,      -0.0),
           (-12.0,    -12,      0.0),
-          (3e9,      INT32_MAX, 0.0),          # beyond 32-bit degrees: saturated
-          (-np.inf,  INT32_MIN, 0.0)]
+          (3e9,      INT32_MIN, 308849016832.0),  # beyond 32 bits: the integer indefinite,
+          (-np.inf,  INT32_MIN, -np.inf)]         # minutes (angle + 2^31) * 60
 
 #          degrees minutes  angle
 COMBINATIONS = [(45,  30.0,   45.5),
@@ -116,17 +116,20 @@ def test_scalars_give_numpy_scalars_of_the_stored_types(row):
 
 
 def test_nan_and_infinite_inputs_end_with_what_the_geodesy_gives():
-    # Longitudes whose zone leaves 32 bits: saturated zone, NaN grid coordinates.
+    # Longitudes whose zone leaves 32 bits: the integer indefinite, and the series go
+    # on with its wrapped central meridian into infinities (NaN from NaN).
     z, n, e = mapconv.geographic_to_utm(45.0, [np.nan, np.inf, -np.inf, 1e20, 2.2e9])
-    assert_same_bits(z, np.array([0, INT32_MIN, INT32_MAX, INT32_MIN, -366666624], np.int32))
-    assert np.isnan(n[:4]).all() and np.isnan(e[:4]).all()
+    assert_same_bits(z, np.array([INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, -366666624], np.int32))
+    assert np.isnan(n[0]) and np.isnan(e[0])
+    assert_same_bits(n[1:4], np.array([np.inf, np.inf, np.inf], np.float32))
+    assert_same_bits(e[1:4], np.array([-np.inf, np.inf, -np.inf], np.float32))
     assert np.isfinite(n[4]) and np.isfinite(e[4])
     # Northings the footpoint search cannot carry: NaN, without hanging.
     lat, lon = mapconv.utm_to_geographic(13, [np.nan, np.inf, -np.inf, 1.86e12, 1.85e12], 5e5)
     assert np.isnan(lat[:4]).all() and np.isnan(lon[:4]).all()
     assert np.isfinite(lat[4]) and lon[4] == 105.0
     d, m = mapconv.degrees_to_degrees_minutes(np.nan)
-    assert d == 0 and np.isnan(m)
+    assert d == INT32_MIN and np.isnan(m)
 
 
 # Shapes that broadcast, the larger ones past one gathered chunk of points.

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <stdexcept>
 
+#include "geodesy/fp_mode.hpp"
 #include "geodesy/geodesy.hpp"
 #include "geodesy/vector_batch.hpp"
 
@@ -23,6 +24,7 @@ void geographic_to_utm(const ProjectionConstants& k, std::span<const float> lati
                        std::span<float> northings, std::span<float> eastings) {
   require_same_length(latitudes.size(),
                       {longitudes.size(), zones.size(), northings.size(), eastings.size()});
+  const fp::StandardMode mode;
   vector_geographic_to_utm(k, latitudes.data(), longitudes.data(), zones.data(), northings.data(),
                            eastings.data(), latitudes.size());
 }
@@ -32,6 +34,7 @@ void utm_to_geographic(const ProjectionConstants& k, std::span<const std::int32_
                        std::span<float> latitudes, std::span<float> longitudes) {
   require_same_length(zones.size(),
                       {northings.size(), eastings.size(), latitudes.size(), longitudes.size()});
+  const fp::StandardMode mode;
   vector_utm_to_geographic(k, zones.data(), northings.data(), eastings.data(), latitudes.data(),
                            longitudes.data(), zones.size());
 }

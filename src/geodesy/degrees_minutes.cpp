@@ -1,9 +1,9 @@
 // Decimal degrees <-> whole degrees and decimal minutes; both parts carry the sign.
 
-#include <cmath>
 #include <cstdint>
 
 #include "geodesy/arithmetic.hpp"
+#include "geodesy/extended.hpp"
 #include "geodesy/geodesy.hpp"
 
 namespace geodesy {
@@ -11,19 +11,16 @@ namespace geodesy {
 float degrees_minutes_to_degrees(std::int32_t degrees, float minutes) {
   // The whole degrees join the quotient exactly; nothing is range-checked, so
   // 5 degrees and 90 minutes are 6.5.
-  return store(ext(minutes) / 60 + degrees);
+  return store(ext(minutes) / 60 + Extended(degrees));
 }
 
 void degrees_to_degrees_minutes(float angle, std::int32_t& degrees, float& minutes) {
   const Stored a{angle};
-  degrees = truncate_to_int32(a);
-  // The whole part comes back through the integer, so -0.0 keeps its sign in the
-  // minutes. Beyond 32 bits a float has no fraction and is its own whole part.
-  const Stored whole = fits_int32(a) ? store(static_cast<Extended>(degrees)) : a;
-  if (std::isinf(a.value)) {
-    minutes = 0;
-    return;
-  }
+  // Beyond 32 bits (and for NaN) the degrees are the integer indefinite, and the
+  // minutes are what the steps make of it: the whole part comes back through the
+  // integer, so -0.0 keeps its sign in the minutes.
+  degrees = truncate_to_int32(a.value);
+  const Stored whole = store(Extended(degrees));
   minutes = store((ext(a) - whole) * 60);
 }
 

@@ -1,16 +1,18 @@
 #pragma once
-// A tracker for the fast kernels that evaluates every step a second time in extended
-// precision, on the same stored inputs, and keeps per step how close the double value
-// came to it against its bound, how often the test was undecided, and how often a
-// decided or exact step would have stored a float other than the extended one.
+// The record of the probing tracker (fast_kernel-inl.h's Probing), which evaluates every
+// step of the fast kernel a second time in extended precision, lane by lane, on the
+// same stored inputs: per step, how close the double value came to the extended one
+// against its bound, how often the test was undecided, and how often a decided or
+// exact step would have stored a float other than the extended one.
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
+#include "geodesy/arithmetic.hpp"
 #include "geodesy/fast_kernel.hpp"
 
 namespace geodesy::fast {
@@ -30,41 +32,30 @@ struct StepRecord {
 };
 
 struct Probe {
-  bool ok = true;
   std::array<StepRecord, static_cast<int>(Step::count)> steps{};
   // A planted fault: the bound of one step multiplied by this.
   Step planted = Step::count;
   double planted_scale = 1;
 
   StepRecord& at(Step s) { return steps[static_cast<int>(s)]; }
+  const StepRecord& at(Step s) const { return steps[static_cast<int>(s)]; }
 
-  template <class Ext> float store(Step s, double y, double b, Ext&& ext) {
-    if (s == planted) b *= planted_scale;
-    const long double e = ext();
-    const float f = static_cast<float>(y);
-    const bool decided = rounds_alike(y, b);
-    see(s, y, b, e, decided, std::bit_cast<std::uint32_t>(f) == std::bit_cast<std::uint32_t>(static_cast<float>(e)));
-    ok &= decided;
-    return f;
+  // A store or an exact step: y with its bound b (0 when exact), the extended value e,
+  // whether the test decided and whether float(y) is float(e).
+  void see_store(Step s, double y, double b, Extended e, bool decided, bool same) {
+    using std::fabs;
+    using std::isnan;
+    const Extended gap = fabs(Extended(y) - e);
+    see(s, b, isnan(y) && isnan(e) ? 0 : static_cast<double>(gap), decided, same);
   }
-  template <class Ext> float exact(Step s, double y, Ext&& ext) {
-    const long double e = ext();
-    const float f = static_cast<float>(y);
-    see(s, y, 0, e, true, std::bit_cast<std::uint32_t>(f) == std::bit_cast<std::uint32_t>(static_cast<float>(e)));
-    return f;
+
+  // A truncation: a claim without a bound only has to land on the same integer.
+  void see_truncate(Step s, double y, double b, Extended e, bool decided) {
+    using std::fabs;
+    const bool same = truncate(y) == truncate_to_int32(e);
+    const double gap = b == 0 && same ? 0 : static_cast<double>(fabs(Extended(y) - e));
+    see(s, b, gap, decided, same);
   }
-  template <class Ext> std::int32_t truncate(Step s, double y, double b, Ext&& ext) {
-    if (s == planted) b *= planted_scale;
-    const long double e = ext();
-    const bool decided = truncates_alike(y, b);
-    const auto n = std::fabs(y) < 0x1p31 ? static_cast<std::int32_t>(y) : 0;
-    const auto ne = fabsl(e) < 0x1p31L ? static_cast<std::int32_t>(e) : 0;
-    // A truncation claimed decided without a bound only has to land in the same cell.
-    see(s, b == 0 && n == ne ? e : y, b, e, decided, n == ne);
-    ok &= decided;
-    return n;
-  }
-  void refuse() { ok = false; }
 
   void join(const Probe& o) {
     for (std::size_t i = 0; i < steps.size(); ++i) steps[i].join(o.steps[i]);
@@ -82,13 +73,16 @@ struct Probe {
   }
 
  private:
-  void see(Step s, long double y, double b, long double e, bool decided, bool same) {
+  // As the machine truncates: the integer indefinite when it does not fit or is NaN.
+  static std::int32_t truncate(double v) {
+    return v > -2147483649.0 && v < 2147483648.0 ? static_cast<std::int32_t>(v)
+                                                 : std::numeric_limits<std::int32_t>::min();
+  }
+
+  void see(Step s, double b, double gap, bool decided, bool same) {
     StepRecord& r = at(s);
     ++r.tests;
-    const long double gap = fabsl(y - e);
-    const double ratio = b > 0 ? static_cast<double>(gap / (2 * static_cast<long double>(b)))
-                         : gap == 0 || (isnanl(y) && isnanl(e)) ? 0
-                                                                          : INFINITY;
+    const double ratio = b > 0 ? gap / (2 * b) : gap == 0 ? 0 : INFINITY;
     if (ratio > r.worst_ratio || std::isnan(ratio)) r.worst_ratio = ratio;
     if (!decided) ++r.undecided;
     if (decided && !same) ++r.wrong;

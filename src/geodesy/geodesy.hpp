@@ -3,8 +3,12 @@
 // Angles in degrees, north and west positive; lengths in metres. Every value here
 // is a 32-bit float (zone and whole degrees 32-bit integers); each step of a formula
 // is evaluated in x87 extended precision and rounded to 32 bits where it stores, and
-// those rounding points decide the results bit for bit. No I/O and no state: the
-// caller owns the one ProjectionConstants record and passes it in.
+// those rounding points decide the results bit for bit, on every processor (without
+// the x87, a software extended type gives the same bits), whatever floating-point
+// mode the caller has set. Integers follow the x87 machine's rules: a real converted
+// to a 32-bit integer that does not fit, or NaN, becomes the integer indefinite
+// -2147483648, and 32-bit integer arithmetic wraps. No I/O and no state: the caller
+// owns the one ProjectionConstants record and passes it in.
 
 #include <cstdint>
 #include <span>
@@ -36,14 +40,17 @@ float meridian_arc(const ProjectionConstants& k, float latitude);
 
 // Latitude and longitude (degrees) to zone, northing and easting (metres, no false
 // northing), written in that order. The zone is (186 - longitude) / 6 truncated and
-// is not brought into 1..60 (180 E is zone 61, 180..192 W zone 0). A longitude whose
-// zone does not fit in 32 bits (beyond about +-1.29e10 degrees, infinite or NaN) gets
-// the zone saturated to the 32-bit range (NaN: 0) and a NaN northing and easting.
+// is not brought into 1..60 (180 E is zone 61, 180..192 W zone 0). The central
+// meridian 183 - 6 * zone wraps in 32 bits (from about +-2.1e9 degrees on); a longitude
+// whose zone does not fit in 32 bits (beyond about +-1.29e10 degrees, infinite or NaN)
+// gets zone -2147483648, and the series go on with what the steps make of that
+// (infinities and NaNs, far out).
 void geographic_to_utm(const ProjectionConstants& k, float latitude, float longitude,
                        std::int32_t& zone, float& northing, float& easting);
 
 // Zone, northing and easting (metres) to latitude and longitude (degrees), written in
-// that order; any zone, central meridian 183 - 6 * zone degrees west. Latitude and
+// that order; any zone, central meridian 183 - 6 * zone degrees west in wrapping 32-bit
+// arithmetic. Latitude and
 // longitude are NaN when whole degrees in 32 bits cannot carry the footpoint search:
 // a NaN or infinite northing, one beyond about +-1.85e12 m (2^24 degrees), or one
 // below about -5.5e11 m where the arc of the degree used rounds to 0.
@@ -65,8 +72,9 @@ void utm_to_geographic(const ProjectionConstants& k, std::span<const std::int32_
 float degrees_minutes_to_degrees(std::int32_t degrees, float minutes);
 
 // Splits an angle in degrees into whole degrees and minutes; both parts keep the
-// angle's sign and |minutes| < 60. Beyond the 32-bit range the degrees saturate and
-// the minutes are 0 (also for infinities); NaN gives 0 degrees and NaN minutes.
+// angle's sign and |minutes| < 60. Beyond the 32-bit range, infinite or NaN, the
+// degrees are -2147483648 and the minutes (angle + 2^31) * 60, as the machine gives
+// them (3e9 degrees: 3.0884902e11 minutes; NaN: NaN).
 void degrees_to_degrees_minutes(float angle, std::int32_t& degrees, float& minutes);
 
 }  // namespace geodesy

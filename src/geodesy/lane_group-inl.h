@@ -1,5 +1,8 @@
 // A group of G Highway vectors of doubles used as one number, with the operators of
-// double, so that a vector step reads like the scalar step it mirrors. Every operation
+// double, so that a vector step reads like the scalar step it mirrors. Groups, and
+// anything holding them, are made by aggregate initialization, never default
+// constructed: an implicit constructor would be built without the target's
+// instructions, and some targets' vectors have constructors of their own. Every operation
 // is issued for each vector in turn: the G chains are independent and interleave,
 // which hides the latency of one long chain. Per-target header: included once per
 // Highway target, inside that target's namespace.
@@ -17,6 +20,8 @@
 #include <cstdint>
 #include <utility>
 
+// Targets without vectors of doubles (WebAssembly in this Highway) have no groups.
+#if HWY_HAVE_FLOAT64
 HWY_BEFORE_NAMESPACE();
 namespace geodesy {
 namespace HWY_NAMESPACE {
@@ -103,6 +108,10 @@ HWY_INLINE Real<G> fma(const Real<G>& a, const Real<G>& b, double c) {
   return fma(a, b, broadcast<G>(c));
 }
 
+template <int G>
+HWY_INLINE Real<G> fma(const Real<G>& a, double b, double c) {
+  return fma(a, broadcast<G>(b), broadcast<G>(c));
+}
 template <int G>
 HWY_INLINE Real<G> fma(double a, const Real<G>& b, const Real<G>& c) {
   return fma(broadcast<G>(a), b, c);
@@ -243,6 +252,11 @@ HWY_INLINE bool lane(const Bool<G>& a, std::size_t i) {
   const std::size_t n = hn::Lanes(D());
   return hn::ExtractLane(hn::VecFromMask(D(), a.m[i / n]), i % n) != 0;
 }
+template <int G>
+HWY_INLINE double lane(const Real<G>& a, std::size_t i) {
+  const std::size_t n = hn::Lanes(D());
+  return hn::ExtractLane(a.v[i / n], i % n);
+}
 
 template <int G>
 HWY_INLINE Real<G> load(const float* p) {
@@ -282,11 +296,13 @@ HWY_INLINE Real<G> gather(const double* table, const Real<G>& index) {
 }
 
 // Round to nearest 32-bit float, ties to even, and back: float(a) in double.
+template <int G, std::size_t... I>
+HWY_INLINE Float<G> to_float(const Real<G>& a, std::index_sequence<I...>) {
+  return Float<G>{{hn::DemoteTo(DF(), a.v[I])...}};
+}
 template <int G>
 HWY_INLINE Float<G> to_float(const Real<G>& a) {
-  Float<G> f;
-  for (int g = 0; g < G; ++g) f.v[g] = hn::DemoteTo(DF(), a.v[g]);
-  return f;
+  return to_float(a, std::make_index_sequence<G>());
 }
 template <int G>
 HWY_INLINE Real<G> to_double(const Float<G>& f) {
@@ -297,5 +313,6 @@ HWY_INLINE Real<G> to_double(const Float<G>& f) {
 }  // namespace HWY_NAMESPACE
 }  // namespace geodesy
 HWY_AFTER_NAMESPACE();
+#endif  // HWY_HAVE_FLOAT64
 
 #endif  // MAPCONV_GEODESY_LANE_GROUP_INL_H_

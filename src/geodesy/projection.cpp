@@ -1,10 +1,9 @@
 // Clarke 1866 constants and the scaled meridian arc.
 
-#include <cmath>
-
 #include "geodesy/arithmetic.hpp"
 #include "geodesy/constants.hpp"
 #include "geodesy/extended.hpp"
+#include "geodesy/extended_instances.hpp"
 #include "geodesy/geodesy.hpp"
 
 namespace geodesy {
@@ -26,15 +25,20 @@ void set_projection_constants(ProjectionConstants& k) {
   k.sin_squared_one_second = sin_squared_one_second;
 }
 
+template <ExtendedNumber X>
 float extended::meridian_arc(const ProjectionConstants& k, float latitude) {
-  const Stored r = store(ext(latitude) * k.degrees_to_radians);
+  const Stored r = store(X(latitude) * k.degrees_to_radians);
   // The multiples of r stay extended; S is stored after its third term and the
   // last two terms and k0 apply to that rounded S.
-  const Stored s = store(ext(latitude) * arc_per_degree - std::sin(2 * ext(r)) * arc_sin_2r +
-                         std::sin(4 * ext(r)) * arc_sin_4r);
-  const Stored m = store((ext(s) - std::sin(6 * ext(r)) * arc_sin_6r +
-                          std::sin(8 * ext(r)) * arc_sin_8r) * k.scale_factor);
+  const Stored s = store(X(latitude) * X(arc_per_degree) - sine(2 * X(r)) * X(arc_sin_2r) +
+                         sine(4 * X(r)) * X(arc_sin_4r));
+  const Stored m = store((X(s) - sine(6 * X(r)) * X(arc_sin_6r) +
+                          sine(8 * X(r)) * X(arc_sin_8r)) * k.scale_factor);
   return m;
 }
+
+#define MAPCONV_DECLARE(X) template float extended::meridian_arc<X>(const ProjectionConstants&, float);
+MAPCONV_EXTENDED_INSTANCES(MAPCONV_DECLARE)
+#undef MAPCONV_DECLARE
 
 }  // namespace geodesy

@@ -14,7 +14,12 @@ SoftExtended cosine(SoftExtended v);
 
 inline SoftExtended square_root(SoftExtended v) { return sqrt(v); }
 
-// powl(v, 4) and powl(v, 3) on x86-64 are these products (measured, see soft_extended.cpp).
+// powl(v, 3) on x86-64 is v * (v * v), each product rounded: the same bits on 10^9
+// arguments. powl(v, 4) goes through a logarithm and the x87's f2xm1, which no sequence
+// of rounded operations reproduces (and which need not agree between x87 makers): it is
+// within one unit in the last place of v^4, and power_4 is v^4 rounded once, equal to
+// it on 90.6% of floats. Where they differ, a stored value changes only if the step's
+// result lies that close to a float's rounding boundary (counts in soft_extended.cpp).
 SoftExtended power_4(SoftExtended v);
 SoftExtended power_3(SoftExtended v);
 

@@ -1,10 +1,9 @@
 // The span conversions, one Highway form per target. The vector form runs the fast
-// evaluation's steps and bounds lane for lane; a lane whose test is undecided, or that
-// lies outside the domain of the analysis, is redone alone by the extended path.
+// kernel on groups of lanes, in the target's form of the multiply-add; a lane whose
+// test is undecided, or that lies outside the domain of the analysis, is redone alone
+// by the extended path.
 
-// Without fused multiply-adds the sine and cosine bounds do not hold, so the SSE forms
-// are not built: those processors take the scalar loop of the baseline form.
-#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_SSE4)
+#include "geodesy/hwy_targets.hpp"
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "geodesy/vector_batch.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -15,27 +14,28 @@
 
 #include "geodesy/extended.hpp"
 #include "geodesy/fast.hpp"
+#include "geodesy/fast_kernel-inl.h"
+#include "geodesy/fp_mode.hpp"
 #include "geodesy/geodesy.hpp"
-#include "geodesy/fast_lanes-inl.h"
 #include "geodesy/lane_group-inl.h"
 #include "geodesy/vector_batch.hpp"
-
-#if defined(HWY_DISABLE_BMI2_FMA)
-#error "the vector geodesy needs Highway's MulAdd to be a fused multiply-add"
-#endif
 
 HWY_BEFORE_NAMESPACE();
 namespace geodesy {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+// The targets of one double a vector, of vectors emulated or without vectors of
+// doubles take the loop of single points instead.
+#if HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128 && HWY_HAVE_FLOAT64
 #define MAPCONV_VECTOR_FORM 1
 #else
 #define MAPCONV_VECTOR_FORM 0
 #endif
 
 #if MAPCONV_VECTOR_FORM
+using Form = fast::TargetForm;
+
 // Vectors a group: independent chains in flight hide much of one chain's latency.
 // Measured on AVX2 (Zen 3, GCC 12): forward 1, 2, 3 groups 26.4, 26.1, 25.4 ns a point,
 // inverse 43.0, 38.0, 35.0 ns, and 4 groups spill too much (31, 49 ns).
@@ -72,8 +72,8 @@ void forward_vector(const ProjectionConstants& k, const float* latitudes, const 
   const std::size_t n = G * hn::Lanes(lanes::D());
   const auto kernel = [&](const float* lat, const float* lon, std::int32_t* zone, float* northing,
                           float* easting) {
-    fast_lanes::Decided<G> t{lanes::all_lanes<G>()};
-    const fast_lanes::Grid<G> g = fast_lanes::forward(t, lanes::load<G>(lat), lanes::load<G>(lon));
+    fast::Decided<Form, lanes::Real<G>> t{lanes::all_lanes<G>()};
+    const fast::Grid<lanes::Real<G>> g = fast::forward<Form>(t, lanes::load<G>(lat), lanes::load<G>(lon));
     lanes::store_int32(g.zone, zone);
     lanes::store(lanes::to_float(g.northing), northing);
     lanes::store(lanes::to_float(g.easting), easting);
@@ -81,18 +81,18 @@ void forward_vector(const ProjectionConstants& k, const float* latitudes, const 
   };
   over_groups(count, n, [&](std::size_t at, std::size_t rows) {
     const Rows<float, width> lat(latitudes + at, rows, n), lon(longitudes + at, rows, n);
-    lanes::Bool<G> decided;
-    if (rows == n) {
-      decided = kernel(lat.data, lon.data, zones + at, northings + at, eastings + at);
-    } else {
+    const lanes::Bool<G> decided = [&] {
+      if (rows == n) return kernel(lat.data, lon.data, zones + at, northings + at, eastings + at);
       Rows<std::int32_t, width> zone;
       Rows<float, width> northing, easting;
-      decided = kernel(lat.data, lon.data, zone.data, northing.data, easting.data);
+      const lanes::Bool<G> d = kernel(lat.data, lon.data, zone.data, northing.data, easting.data);
       zone.copy_to(zones + at, rows);
       northing.copy_to(northings + at, rows);
       easting.copy_to(eastings + at, rows);
-    }
+      return d;
+    }();
     if (lanes::all(decided)) return;
+    const fp::ExtendedMode x87;
     for (std::size_t j = 0; j < rows; ++j) {
       if (!lanes::lane(decided, j))
         extended::geographic_to_utm(k, lat.data[j], lon.data[j], zones[at + j], northings[at + j], eastings[at + j]);
@@ -105,11 +105,11 @@ void inverse_vector(const ProjectionConstants& k, const std::int32_t* zones, con
   constexpr int G = inverse_groups;
   constexpr std::size_t width = G * hn::MaxLanes(lanes::D());
   const std::size_t n = G * hn::Lanes(lanes::D());
-  const fast::ArcTable& table = fast::arc_table();
+  const fast::ArcTable& table = geodesy::fast::arc_table();
   const auto kernel = [&](const std::int32_t* zone, const float* northing, const float* easting,
                           float* latitude, float* longitude) {
-    fast_lanes::Decided<G> t{lanes::all_lanes<G>()};
-    const fast_lanes::Geographic<G> g = fast_lanes::inverse(
+    fast::Decided<Form, lanes::Real<G>> t{lanes::all_lanes<G>()};
+    const fast::Geographic<lanes::Real<G>> g = fast::inverse<Form>(
         t, table, lanes::load<G>(zone), lanes::load<G>(northing), lanes::load<G>(easting));
     lanes::store(lanes::to_float(g.latitude), latitude);
     lanes::store(lanes::to_float(g.longitude), longitude);
@@ -118,16 +118,16 @@ void inverse_vector(const ProjectionConstants& k, const std::int32_t* zones, con
   over_groups(count, n, [&](std::size_t at, std::size_t rows) {
     const Rows<std::int32_t, width> zone(zones + at, rows, n);
     const Rows<float, width> northing(northings + at, rows, n), easting(eastings + at, rows, n);
-    lanes::Bool<G> decided;
-    if (rows == n) {
-      decided = kernel(zone.data, northing.data, easting.data, latitudes + at, longitudes + at);
-    } else {
+    const lanes::Bool<G> decided = [&] {
+      if (rows == n) return kernel(zone.data, northing.data, easting.data, latitudes + at, longitudes + at);
       Rows<float, width> latitude, longitude;
-      decided = kernel(zone.data, northing.data, easting.data, latitude.data, longitude.data);
+      const lanes::Bool<G> d = kernel(zone.data, northing.data, easting.data, latitude.data, longitude.data);
       latitude.copy_to(latitudes + at, rows);
       longitude.copy_to(longitudes + at, rows);
-    }
+      return d;
+    }();
     if (lanes::all(decided)) return;
+    const fp::ExtendedMode x87;
     for (std::size_t j = 0; j < rows; ++j) {
       if (!lanes::lane(decided, j))
         extended::utm_to_geographic(k, zone.data[j], northing.data[j], easting.data[j], latitudes[at + j],
@@ -139,23 +139,23 @@ void inverse_vector(const ProjectionConstants& k, const std::int32_t* zones, con
 
 void forward(const ProjectionConstants& k, const float* latitudes, const float* longitudes,
              std::int32_t* zones, float* northings, float* eastings, std::size_t count) {
-  const bool standard = fast::is_standard(k);
+  const bool standard = geodesy::fast::is_standard(k);
 #if MAPCONV_VECTOR_FORM
   if (standard) return forward_vector(k, latitudes, longitudes, zones, northings, eastings, count);
 #endif
   for (std::size_t i = 0; i < count; ++i) {
-    fast::forward_point(k, standard, latitudes[i], longitudes[i], zones[i], northings[i], eastings[i]);
+    geodesy::fast::forward_point(k, standard, latitudes[i], longitudes[i], zones[i], northings[i], eastings[i]);
   }
 }
 
 void inverse(const ProjectionConstants& k, const std::int32_t* zones, const float* northings,
              const float* eastings, float* latitudes, float* longitudes, std::size_t count) {
-  const bool standard = fast::is_standard(k);
+  const bool standard = geodesy::fast::is_standard(k);
 #if MAPCONV_VECTOR_FORM
   if (standard) return inverse_vector(k, zones, northings, eastings, latitudes, longitudes, count);
 #endif
   for (std::size_t i = 0; i < count; ++i) {
-    fast::inverse_point(k, standard, zones[i], northings[i], eastings[i], latitudes[i], longitudes[i]);
+    geodesy::fast::inverse_point(k, standard, zones[i], northings[i], eastings[i], latitudes[i], longitudes[i]);
   }
 }
 

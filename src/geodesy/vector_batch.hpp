@@ -1,8 +1,9 @@
 #pragma once
 // The span conversions in vector form, chosen at run time from the processor's
-// features. Only forms with fused multiply-adds run vector code (the sine and cosine
-// bounds are measured with them); every other processor gets the scalar loop. Every
-// form gives the bits of the single-point functions.
+// features: every Highway target with vectors of two doubles or more, each in its own
+// form of the multiply-add (fused where it has one); the rest get the loop of single
+// points. Every form gives the bits of the single-point functions. The caller has set
+// the standard floating-point mode (fp_mode.hpp).
 
 #include <cstddef>
 #include <cstdint>

@@ -5,18 +5,22 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <type_traits>
+
+#include "geodesy/arithmetic.hpp"
 
 namespace textio {
 namespace {
 
 // ---- the precisions of a real reply ----
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "real replies are scaled in x87 extended precision (64-bit significand)");
-
-using Extended = long double;  // the decimal scaling is evaluated in this
-inline double to_double(Extended v) { return static_cast<double>(v); }  // first rounding
-inline float to_float(double v) { return static_cast<float>(v); }       // the stored value
+// The decimal scaling is evaluated in the extended type of the machine (the x87's, or
+// the portable one with the same bits); to_double is its first rounding, to_float the
+// stored value.
+using geodesy::Extended;
+template <class X>
+double to_double(X v) { return static_cast<double>(v); }
+inline float to_float(double v) { return static_cast<float>(v); }
 
 // The double just above the largest float: anything beyond it is out of range, even
 // though some of it would still round down to the largest float.
@@ -32,22 +36,36 @@ constexpr int exponent_limit = 100000;  // beyond every threshold below; keeps t
 // 10^0..10^27: every one is exact in a 64-bit significand (5^27 < 2^64 <= 5^28), so one
 // multiplication or division by it rounds the true product once.
 constexpr int exact_power_limit = 27;
-constexpr std::array<Extended, exact_power_limit + 1> exact_powers_of_ten = [] {
-    std::array<Extended, exact_power_limit + 1> powers{};
-    Extended p = 1;
-    for (Extended& entry : powers) {
-        entry = p;
-        p *= 10;
-    }
+// Built by repeated multiplication, each product exact, so every machine has the same.
+template <class X>
+const std::array<X, exact_power_limit + 1>& exact_powers_of_ten() {
+    static const std::array<X, exact_power_limit + 1> powers = [] {
+        std::array<X, exact_power_limit + 1> table{};
+        X p(1);
+        for (X& entry : table) {
+            entry = p;
+            p = p * X(10);
+        }
+        return table;
+    }();
     return powers;
-}();
-static_assert(exact_powers_of_ten[exact_power_limit] == 1e27L);
+}
 
 // With at most 18 digits, a value n * 10^k (n >= 1) is beyond the float range for
 // k > 38 (at least 1e39) and rounds to zero for k < -63 (below 1e-46, under half the
 // smallest denormal 2^-149).
 constexpr int largest_scale = 38;
 constexpr int smallest_scale = -63;
+
+// 64 bits fit the extended significand: exact.
+template <class X>
+X from_uint64(std::uint64_t v) {
+    if constexpr (std::is_same_v<X, geodesy::SoftExtended>) {
+        return geodesy::SoftExtended::from_uint64(v);
+    } else {
+        return static_cast<X>(v);
+    }
+}
 
 // ---- an unsigned integer wide enough for 10^18 * 2^340, for the scales beyond 10^27 ----
 
@@ -122,9 +140,11 @@ private:
 
 // q * 2^exponent, where bits of q beyond the 64 kept (and a non-zero remainder below q,
 // `inexact`) round to nearest, ties to even: the one rounding of the extended step.
-Extended round_to_extended(const Natural& q, bool inexact, int exponent) {
+template <class X>
+X round_to_extended(const Natural& q, bool inexact, int exponent) {
+    using std::ldexp;
     const int length = q.bit_length();
-    if (length <= 64) return std::ldexp(static_cast<Extended>(q.bits_from(0)), exponent);
+    if (length <= 64) return ldexp(from_uint64<X>(q.bits_from(0)), exponent);
     int dropped = length - 64;
     std::uint64_t kept = q.bits_from(dropped);
     const bool half = q.bit(dropped - 1);
@@ -135,16 +155,17 @@ Extended round_to_extended(const Natural& q, bool inexact, int exponent) {
             ++dropped;
         }
     }
-    return std::ldexp(static_cast<Extended>(kept), exponent + dropped);
+    return ldexp(from_uint64<X>(kept), exponent + dropped);
 }
 
 // n * 10^scale rounded once to extended precision, for smallest_scale <= scale <= largest_scale.
-Extended scale_by_ten(std::uint64_t n, int scale) {
+template <class X>
+X scale_by_ten(std::uint64_t n, int scale) {
     if (scale >= 0 && scale <= exact_power_limit) {
-        return static_cast<Extended>(n) * exact_powers_of_ten[scale];
+        return from_uint64<X>(n) * exact_powers_of_ten<X>()[scale];
     }
     if (scale < 0 && -scale <= exact_power_limit) {
-        return static_cast<Extended>(n) / exact_powers_of_ten[-scale];
+        return from_uint64<X>(n) / exact_powers_of_ten<X>()[-scale];
     }
     // Beyond 10^27 no power of ten is exact in extended precision: work on integers.
     Natural power(1);
@@ -152,7 +173,7 @@ Extended scale_by_ten(std::uint64_t n, int scale) {
     Natural value(n);
     if (scale > 0) {
         for (int i = 0; i < scale; ++i) value.multiply(10);
-        return round_to_extended(value, false, 0);
+        return round_to_extended<X>(value, false, 0);
     }
     // n / 10^-scale: a quotient of at least 67 bits, so a rounding bit and a sticky remainder.
     const int shift = 66 + power.bit_length();
@@ -167,7 +188,7 @@ Extended scale_by_ten(std::uint64_t n, int scale) {
             quotient.set_bit(i);
         }
     }
-    return round_to_extended(quotient, !remainder.is_zero(), -shift);
+    return round_to_extended<X>(quotient, !remainder.is_zero(), -shift);
 }
 
 // The shortcut of the common replies, n below 2^53 and 10^|scale| at most 10^22: both are
@@ -241,9 +262,11 @@ Converted<std::int32_t> integer_from_text(std::string_view text) {
 
 namespace {
 
-// The float stored for the kept digits times 10^scale.
-Converted<float> stored_real(bool negative, std::uint64_t digits, int scale, bool shortcut) {
-    const float zero = negative ? -0.0f : 0.0f;
+// The float stored for the kept digits times 10^scale. Without any digit the mantissa
+// is zero, and +0 whatever its sign: there is no number to carry one.
+template <class X>
+Converted<float> stored_real(bool negative, bool any_digit, std::uint64_t digits, int scale, bool shortcut) {
+    const float zero = negative && any_digit ? -0.0f : 0.0f;
     if (digits == 0) return {zero, Error::none};  // no digit, or zeros only: whatever the exponent
     if (scale > largest_scale) return {0, Error::real_range};
     if (scale < smallest_scale) return {zero, Error::none};
@@ -251,7 +274,7 @@ Converted<float> stored_real(bool negative, std::uint64_t digits, int scale, boo
     if (float value = 0; shortcut && scale_in_double(digits, scale, value)) {
         return {negative ? -value : value, Error::none};
     }
-    const double rounded = to_double(scale_by_ten(digits, scale));
+    const double rounded = to_double(scale_by_ten<X>(digits, scale));
     if (rounded > largest_real) return {0, Error::real_range};
     const float value = to_float(rounded);
     return {negative ? -value : value, Error::none};
@@ -289,13 +312,14 @@ bool read_plain_decimal(std::string_view text, bool& negative, std::uint64_t& di
 }
 
 // Both readings of a real reply: with the shortcut, or every scaling in extended precision.
+template <class X>
 Converted<float> read_real(std::string_view text, bool shortcut) {
     if (text.size() > longest_real_text) return {0, Error::real_leftover};
     bool plain_negative = false;
     std::uint64_t plain_digits = 0;
     int plain_scale = 0;
     if (shortcut && read_plain_decimal(text, plain_negative, plain_digits, plain_scale)) {
-        return stored_real(plain_negative, plain_digits, plain_scale, true);
+        return stored_real<X>(plain_negative, true, plain_digits, plain_scale, true);
     }
     std::size_t i = 0;
     bool negative = false;
@@ -357,14 +381,18 @@ Converted<float> read_real(std::string_view text, bool shortcut) {
     }
     if (i < text.size()) return {0, Error::real_leftover};
 
-    return stored_real(negative, digits, exponent + point_shift, shortcut);
+    return stored_real<X>(negative, any_digit, digits, exponent + point_shift, shortcut);
 }
 
 }  // namespace
 
-Converted<float> real_from_text(std::string_view text) { return read_real(text, true); }
+Converted<float> real_from_text(std::string_view text) { return read_real<Extended>(text, true); }
 
-Converted<float> real_from_text_extended(std::string_view text) { return read_real(text, false); }
+Converted<float> real_from_text_extended(std::string_view text) { return read_real<Extended>(text, false); }
+
+Converted<float> real_from_text_portable(std::string_view text) {
+    return read_real<geodesy::SoftExtended>(text, false);
+}
 
 Converted<std::int32_t> integer_from_value(std::string_view kept, std::size_t length) {
     // Past the kept characters nothing can be read: they are left over.

@@ -20,7 +20,8 @@ struct Converted {
 // a lone sign is 0. Errors F6100, F6101, F6302, F6303.
 Converted<std::int32_t> integer_from_text(std::string_view text);
 
-// Sign, mantissa, optional exponent (E/D letter, or a bare sign); the first 18
+// Sign, mantissa, optional exponent (E/D letter, or a bare sign); a mantissa without
+// any digit is +0 whatever its sign. The first 18
 // significant digits scaled in extended precision, then rounded to a double and to the
 // nearest float, denormals and zero below the range. Errors F6102, F6103, F6104.
 Converted<float> real_from_text(std::string_view text);
@@ -28,6 +29,10 @@ Converted<float> real_from_text(std::string_view text);
 // The same reading with every scaling in extended precision, never through the double
 // shortcut that real_from_text takes where it gives the same float: the definition.
 Converted<float> real_from_text_extended(std::string_view text);
+
+// real_from_text_extended in the portable extended type: the same floats on every
+// machine (where the x87 exists, a second evaluation to compare with).
+Converted<float> real_from_text_portable(std::string_view text);
 
 // Characters that a reading keeps of one value.
 inline constexpr std::size_t value_capacity = 256;

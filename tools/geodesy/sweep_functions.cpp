@@ -1,8 +1,9 @@
 // Measures the error constants of the fast evaluation, exhaustively over every float
 // argument that occurs: the sine and cosine polynomials and the multiple-angle sines of
-// the meridian arc against sinl and cosl, and the extended power function against the
-// exact powers. Run by hand; prints the maxima that fast_sincos.hpp and fast_kernel.hpp
-// quote. Usage: sweep_functions [threads]   (default 8)
+// the meridian arc, in both forms of the multiply-add, against the extended sine and
+// cosine, and the extended power function against the exact powers. Run by hand;
+// prints the maxima that fast_sincos.hpp and fast_kernel.hpp quote.
+// Usage: sweep_functions [threads] [sincos|powers]   (default 8 threads, both sweeps)
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_reduce.h>
@@ -16,9 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <string>
+
+#include "geodesy/arithmetic.hpp"
 #include "geodesy/constants.hpp"
-#include "geodesy/certify.hpp"
-#include "geodesy/fast_sincos.hpp"
+#include "geodesy/fast_kernel-inl.h"
 
 namespace {
 
@@ -70,35 +73,58 @@ struct SinCosResult {
   }
 };
 
-void sweep_sin_cos() {
-  const std::uint32_t last = std::bit_cast<std::uint32_t>(static_cast<float>(geodesy::fast::sincos_limit));
-  const auto result = sweep<SinCosResult>(0, last, [](SinCosResult& acc, float r) {
-    const auto sc = geodesy::fast::sin_cos(r);
-    const long double re = r;
-    const long double s = sinl(re), c = cosl(re);
-    // Relative to the double result, as the bound uses it; a zero must be exact.
-    acc.sin.see(sc.sin == 0 ? (s == 0 && std::signbit(s) == std::signbit(sc.sin) ? 0 : INFINITY)
-                            : static_cast<double>(fabsl(sc.sin - s) / std::fabs(sc.sin)) / u,
-                r);
-    acc.cos.see(static_cast<double>(fabsl(sc.cos - c) / std::fabs(sc.cos)) / u, r);
-    const auto k = geodesy::fast::arc_sines(sc);
-    const double got[4] = {k.sin_2, k.sin_4, k.sin_6, k.sin_8};
-    for (int i = 0; i < 4; ++i) {
-      const long double want = sinl((2 * i + 2) * re);
-      if (r == 0) {
-        acc.sin_k[i].see(got[i] == want && std::signbit(got[i]) == std::signbit(want) ? 0 : INFINITY, r);
-      } else {
-        acc.sin_k[i].see(static_cast<double>(fabsl(got[i] - want) / fabsl(re)) / u, r);
-      }
-    }
-    ++acc.count;
-  });
-  std::printf("sin and cos over %ld floats, |r| <= %.2f (units of u = 2^-53):\n", result.count,
+// |got - want| / |scale| in units of u; a zero scale must meet an exact zero of the same sign.
+double error_in_u(double got, geodesy::Extended want, double scale) {
+  using std::fabs;
+  using std::signbit;
+  if (scale == 0) return got == want && signbit(got) == signbit(want) ? 0 : INFINITY;
+  return static_cast<double>(fabs(geodesy::Extended(got) - want)) / std::fabs(scale) / u;
+}
+
+// Both forms against one evaluation of the extended functions.
+struct BothForms {
+  SinCosResult fused, plain;
+  void join(const BothForms& o) {
+    fused.join(o.fused);
+    plain.join(o.plain);
+  }
+};
+
+template <class F>
+void see_form(SinCosResult& acc, float r, geodesy::Extended s, geodesy::Extended c, const geodesy::Extended (&k)[4]) {
+  namespace fk = geodesy::HWY_NAMESPACE::fast;
+  const auto sc = fk::sin_cos<F>(double{r});
+  // Relative to the double result, as the bound uses it.
+  acc.sin.see(error_in_u(sc.sin, s, sc.sin), r);
+  acc.cos.see(error_in_u(sc.cos, c, sc.cos), r);
+  const auto m = fk::arc_sines<F>(sc);
+  const double got[4] = {m.sin_2, m.sin_4, m.sin_6, m.sin_8};
+  for (int i = 0; i < 4; ++i) acc.sin_k[i].see(error_in_u(got[i], k[i], r), r);
+  ++acc.count;
+}
+
+void print_form(const char* name, const SinCosResult& result) {
+  std::printf("%s: sin and cos over %ld floats, |r| <= %.2f (units of u = 2^-53):\n", name, result.count,
               geodesy::fast::sincos_limit);
   std::printf("  sin  relative  %.4f  at r = %.9g\n", result.sin.error, result.sin.at);
   std::printf("  cos  relative  %.4f  at r = %.9g\n", result.cos.error, result.cos.at);
   for (int i = 0; i < 4; ++i)
     std::printf("  sin %dr  / |r|  %.4f  at r = %.9g\n", 2 * i + 2, result.sin_k[i].error, result.sin_k[i].at);
+}
+
+void sweep_sin_cos() {
+  const std::uint32_t last = std::bit_cast<std::uint32_t>(static_cast<float>(geodesy::fast::sincos_limit));
+  const auto result = sweep<BothForms>(0, last, [](BothForms& acc, float r) {
+    const geodesy::Extended re = r;
+    const geodesy::Extended s = geodesy::sine(re), c = geodesy::cosine(re);
+    const geodesy::Extended k[4] = {geodesy::sine(2 * re), geodesy::sine(4 * re), geodesy::sine(6 * re),
+                                    geodesy::sine(8 * re)};
+    see_form<geodesy::fast::Fused>(acc.fused, r, s, c, k);
+    see_form<geodesy::fast::Plain>(acc.plain, r, s, c, k);
+  });
+  print_form("fused multiply-add", result.fused);
+  print_form("plain multiply-add", result.plain);
+  std::fflush(stdout);
 }
 
 struct PowResult {
@@ -145,11 +171,12 @@ void sweep_powers() {
 
 int main(int argc, char** argv) {
   const int threads = argc > 1 ? std::atoi(argv[1]) : 8;
+  const std::string which = argc > 2 ? argv[2] : "";
   tbb::task_arena arena(threads);
-  arena.execute([] {
+  arena.execute([&] {
     const auto start = std::chrono::steady_clock::now();
-    sweep_sin_cos();
-    sweep_powers();
+    if (which != "powers") sweep_sin_cos();
+    if (which != "sincos") sweep_powers();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("%.0f s\n", took.count());
   });

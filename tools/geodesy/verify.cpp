@@ -15,7 +15,9 @@
 //                                      signs, 3 degrees off the central meridian
 //
 // Each run prints the counts, the mismatches, the fallbacks and the per-step table of
-// the largest |y - ext| / 2b with the undecided tests.
+// the largest |y - ext| / 2b with the undecided tests. The single-point runs take the
+// processor's best Highway target and its form of the multiply-add; a last argument
+// --target=NAME (SSE4, AVX2, ...) pins another.
 
 #include <hwy/targets.h>
 #include <tbb/blocked_range.h>
@@ -104,7 +106,6 @@ void print_tally(const char* what, const Tally& t, bool planted) {
 void random_points(std::uint64_t count, Plant plant) {
   geodesy::ProjectionConstants k;
   geodesy::set_projection_constants(k);
-  const auto& table = geodesy::fast::arc_table();
   const bool planted = plant.step != Step::count;
 
   const Tally forward = over(count, [&](Tally& acc, std::uint64_t i) {
@@ -115,12 +116,12 @@ void random_points(std::uint64_t count, Plant plant) {
     geodesy::extended::geographic_to_utm(k, in.latitude, in.longitude, zone_e, northing_e, easting_e);
     ++acc.points;
     acc.mismatches += zone != zone_e || bits(northing) != bits(northing_e) || bits(easting) != bits(easting_e);
-    acc.probe.ok = true;
     acc.probe.planted = plant.step;
     acc.probe.planted_scale = plant.scale;
-    const auto g = geodesy::fast::forward(acc.probe, in.latitude, in.longitude);
-    acc.count(in.kind, !acc.probe.ok);
-    if (planted && acc.probe.ok)
+    geodesy::fast::Grid g;
+    const bool decided = geodesy::fast::probe_forward(acc.probe, in.latitude, in.longitude, g);
+    acc.count(in.kind, !decided);
+    if (planted && decided)
       acc.planted_mismatches += g.zone != zone_e || bits(g.northing) != bits(northing_e) ||
                                 bits(g.easting) != bits(easting_e);
   });
@@ -133,12 +134,12 @@ void random_points(std::uint64_t count, Plant plant) {
     geodesy::extended::utm_to_geographic(k, in.zone, in.northing, in.easting, latitude_e, longitude_e);
     ++acc.points;
     acc.mismatches += bits(latitude) != bits(latitude_e) || bits(longitude) != bits(longitude_e);
-    acc.probe.ok = true;
     acc.probe.planted = plant.step;
     acc.probe.planted_scale = plant.scale;
-    const auto g = geodesy::fast::inverse(acc.probe, table, in.zone, in.northing, in.easting);
-    acc.count(in.kind, !acc.probe.ok);
-    if (planted && acc.probe.ok)
+    geodesy::fast::Geographic g;
+    const bool decided = geodesy::fast::probe_inverse(acc.probe, in.zone, in.northing, in.easting, g);
+    acc.count(in.kind, !decided);
+    if (planted && decided)
       acc.planted_mismatches += bits(g.latitude) != bits(latitude_e) || bits(g.longitude) != bits(longitude_e);
   });
   print_tally("U.T.M. to geographic", inverse, planted);
@@ -156,9 +157,8 @@ void sweep_latitudes() {
     const float phi = latitude(i);
     ++acc.points;
     acc.mismatches += bits(geodesy::meridian_arc(k, phi)) != bits(geodesy::extended::meridian_arc(k, phi));
-    acc.probe.ok = true;
-    geodesy::fast::arc(acc.probe, phi);
-    acc.fallbacks += !acc.probe.ok;
+    float m;
+    acc.fallbacks += !geodesy::fast::probe_arc(acc.probe, phi, m);
   });
   print_tally("meridian arc, every float |phi| <= 92", arc, false);
 
@@ -167,17 +167,15 @@ void sweep_latitudes() {
   const auto latitude_steps = [&](const char* what, auto steps) {
     Tally tally = over(2 * per_sign, [&](Tally& acc, std::uint64_t i) {
       ++acc.points;
-      acc.probe.ok = true;
-      steps(acc.probe, latitude(i));
-      acc.fallbacks += !acc.probe.ok;
+      acc.fallbacks += !steps(acc.probe, latitude(i));
     });
     for (const auto& step : tally.probe.steps) tally.mismatches += step.wrong;
     print_tally(what, tally, false);
   };
   latitude_steps("geographic to U.T.M., latitude steps, every float |phi| <= 92",
-                 [](Probe& p, float phi) { geodesy::fast::forward_latitude_terms(p, phi); });
+                 [](Probe& p, float phi) { return geodesy::fast::probe_forward_latitude(p, phi); });
   latitude_steps("U.T.M. to geographic, footpoint-latitude steps, every float |phi'| <= 92",
-                 [](Probe& p, float phi) { geodesy::fast::inverse_latitude_terms(p, phi); });
+                 [](Probe& p, float phi) { return geodesy::fast::probe_inverse_latitude(p, phi); });
 }
 
 // The span forms against the extended evaluation, chunk by chunk: the inputs and the
@@ -350,7 +348,24 @@ Step step_named(const char* name) {
 
 }  // namespace
 
+// Pins the target named by a last argument --target=NAME, and drops that argument.
+void pin_target(int& argc, char** argv) {
+  if (argc < 2 || std::strncmp(argv[argc - 1], "--target=", 9) != 0) return;
+  const char* name = argv[argc - 1] + 9;
+  --argc;
+  for (std::int64_t t : geodesy::vector_targets()) {
+    if (std::strcmp(hwy::TargetName(t), name) == 0) {
+      hwy::SetSupportedTargetsForTest(t);
+      std::printf("target %s, %s multiply-add\n", name, geodesy::fast::fused_form() ? "fused" : "plain");
+      return;
+    }
+  }
+  std::fprintf(stderr, "no target %s on this processor\n", name);
+  std::exit(2);
+}
+
 int main(int argc, char** argv) {
+  pin_target(argc, argv);
   const std::string mode = argc > 1 ? argv[1] : "";
   const auto start = std::chrono::steady_clock::now();
   const auto arg = [&](int i, const char* fallback) { return argc > i ? argv[i] : fallback; };

@@ -42,6 +42,19 @@ TEST(Filter, CommentsAndBlankLinesAreKeptInRowsOnly) {
     EXPECT_EQ(none.status, batch::all_converted);
 }
 
+TEST(Filter, PointsFarOutGiveTheLegacyMachinesNumbers) {
+    // Angles beyond 32-bit degrees split into the integer indefinite and minutes too
+    // wide for the row, so both fields show asterisks and the latitude no letter; 6 *
+    // zone wraps, so a longitude of -5e9 lands 7e8 degrees from its central meridian.
+    const auto utm = run_filter(settings(Form::utm), "27 9997872 160360.468\n");
+    EXPECT_EQ(utm.out, "  27     9997872    160360       ****  *****         ******   *****E\n");
+    const auto degrees = run_filter(settings(Form::degrees), "45 -5e9\n");
+    EXPECT_EQ(degrees.out.substr(0, 26), "****   ********* *********");
+    // A lone sign is no number: the northing is +0, not -0.
+    const auto csv = run_filter(settings(Form::utm, Format::csv), "18 - 500000\n");
+    EXPECT_EQ(csv.out, std::string(batch::header(Format::csv)) + "1,18,0,500000,0,75,0,0,75,0,,W,,\n");
+}
+
 TEST(Filter, RejectedLinesAreReportedWithTheirNumbersAndTheRunGoesOn) {
     const std::string input = "45.5 75.5\n90.5 0\n\n4x.5 1\n45.5 75.5\n";
     const auto rows = run_filter(settings(Form::degrees), input);

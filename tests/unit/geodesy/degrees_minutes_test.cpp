@@ -59,31 +59,30 @@ TEST(DegreesMinutes, SplitAndCombineAgainReturnTheAngleUpToTheMinutesRounding) {
   }
 }
 
-TEST(DegreesMinutes, SplitOfAnglesBeyondThirtyTwoBitDegreesIsDefined) {
-  // A plain float-to-int conversion would be undefined here: the degrees saturate,
-  // and such floats are whole, so their minutes are 0.
+TEST(DegreesMinutes, SplitBeyondThirtyTwoBitsGivesTheIntegerIndefinite) {
+  // As the x87 converts: degrees -2^31, so the whole part is -2147483648.0 and the
+  // minutes (a + 2^31) * 60, too wide for any row.
   constexpr float inf = std::numeric_limits<float>::infinity();
-  constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
-  constexpr std::int32_t bottom = std::numeric_limits<std::int32_t>::min();
-  struct Case { float angle; std::int32_t degrees; float minutes; };
+  constexpr std::int32_t indefinite = std::numeric_limits<std::int32_t>::min();
+  struct Case { float angle; float minutes; };
   constexpr Case cases[] = {
-      { 3e9f,  top,    0.0f},
-      {-3e9f,  bottom, 0.0f},
-      {-2147483648.0f, bottom, 0.0f},   // -2^31 itself fits
-      { inf,   top,    0.0f},
-      {-inf,   bottom, 0.0f},
+      { 3e9f,            0x1.1fa358p+38f},   // 308849016832: 5147483648 * 60, rounded
+      {-3e9f,           -0x1.7d1acp+35f},    // -852516352 * 60
+      {-2147483648.0f,   0.0f},              // -2^31 itself fits
+      { inf,             inf},
+      {-inf,            -inf},
   };
   for (const Case& c : cases) {
     std::int32_t degrees = -99;
     float minutes = -99;
     geodesy::degrees_to_degrees_minutes(c.angle, degrees, minutes);
-    EXPECT_EQ(degrees, c.degrees) << c.angle;
+    EXPECT_EQ(degrees, indefinite) << c.angle;
     EXPECT_EQ(bits(minutes), bits(c.minutes)) << c.angle;
   }
   std::int32_t degrees = -99;
   float minutes = 0;
   geodesy::degrees_to_degrees_minutes(std::numeric_limits<float>::quiet_NaN(), degrees, minutes);
-  EXPECT_EQ(degrees, 0);
+  EXPECT_EQ(degrees, indefinite);
   EXPECT_TRUE(std::isnan(minutes));
 }
 

@@ -4,10 +4,21 @@
 // caught.
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
+#include <cfenv>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
 
 #include "bits.hpp"
 #include "geodesy/extended.hpp"
@@ -15,6 +26,7 @@
 #include "geodesy/fast_probe.hpp"
 #include "geodesy/geodesy.hpp"
 #include "geodesy/sample_points.hpp"
+#include "geodesy/vector_batch.hpp"
 
 namespace {
 
@@ -137,24 +149,187 @@ TEST(FastPath, ARecordOtherThanTheStandardOneGoesToTheExtendedEvaluation) {
   EXPECT_NE(northing, 5038400.5f);  // the changed k0 is used, not the built-in one
 }
 
-// Every step of both directions over random points: the double value within half its
-// interval of the extended one, and never a decided step that stores another float.
-Probe probe_random_points(std::uint64_t count, Step planted = Step::count, double scale = 1) {
-  const auto k = standard();
-  const auto& table = geodesy::fast::arc_table();
-  Probe probe;
-  probe.planted = planted;
-  probe.planted_scale = scale;
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const auto f = geodesy_sample::forward_input(i);
-    geodesy::fast::forward(probe, f.latitude, f.longitude);
-    const auto g = geodesy_sample::inverse_input(k, i);
-    geodesy::fast::inverse(probe, table, g.zone, g.northing, g.easting);
+// The floating-point mode of a caller built with -ffast-math (flush to zero,
+// denormals are zero) or one that rounds another way, set for the life of the object.
+class CallerMode {
+ public:
+  CallerMode(bool flush, int rounding) : rounding_(std::fegetround()) {
+    std::fesetround(rounding);
+#if defined(__x86_64__) || defined(__i386__)
+    csr_ = _mm_getcsr();
+    if (flush) _mm_setcsr(csr_ | 0x8040);  // FTZ | DAZ
+#elif defined(__aarch64__)
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(fpcr_));
+    if (flush) __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr_ | (std::uint64_t{1} << 24)));  // FZ
+#endif
+    set_ = now();
   }
-  return probe;
+  ~CallerMode() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_setcsr(csr_);
+#elif defined(__aarch64__)
+    __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr_));
+#endif
+    std::fesetround(rounding_);
+  }
+  // Whether the mode is still the one set: the library put it back.
+  bool intact() const { return now() == set_; }
+
+ private:
+  // The controls, without the exception flags that computing raises.
+  static std::uint64_t now() {
+    std::uint64_t v = static_cast<std::uint64_t>(std::fegetround()) << 32;
+#if defined(__x86_64__) || defined(__i386__)
+    v |= _mm_getcsr() & ~0x3Fu;
+    std::uint16_t cw;
+    __asm__ __volatile__("fnstcw %0" : "=m"(cw));
+    v |= std::uint64_t{cw} << 16;
+#elif defined(__aarch64__)
+    std::uint64_t fpcr;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(fpcr));
+    v |= fpcr & 0xFFFFFFFFu;
+#endif
+    return v;
+  }
+  int rounding_;
+  std::uint64_t set_ = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned csr_ = 0;
+#elif defined(__aarch64__)
+  std::uint64_t fpcr_ = 0;
+#endif
+};
+
+// Everything a caller sees of a set of points: single points, spans, arcs.
+struct Results {
+  std::vector<std::uint32_t> bits;
+  bool operator==(const Results&) const = default;
+};
+
+Results convert_all(const std::vector<float>& lat, const std::vector<float>& lon, const std::vector<std::int32_t>& zone,
+                    const std::vector<float>& northing, const std::vector<float>& easting) {
+  const auto k = standard();
+  Results r;
+  const std::size_t n = lat.size();
+  std::vector<std::int32_t> zones(n);
+  std::vector<float> a(n), b(n);
+  geodesy::geographic_to_utm(k, lat, lon, zones, a, b);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::int32_t z;
+    float north, east;
+    geodesy::geographic_to_utm(k, lat[i], lon[i], z, north, east);
+    r.bits.insert(r.bits.end(), {static_cast<std::uint32_t>(z), bits(north), bits(east),
+                                 static_cast<std::uint32_t>(zones[i]), bits(a[i]), bits(b[i]),
+                                 bits(geodesy::meridian_arc(k, lat[i]))});
+  }
+  geodesy::utm_to_geographic(k, zone, northing, easting, a, b);
+  for (std::size_t i = 0; i < n; ++i) {
+    float latitude, longitude;
+    geodesy::utm_to_geographic(k, zone[i], northing[i], easting[i], latitude, longitude);
+    r.bits.insert(r.bits.end(), {bits(latitude), bits(longitude), bits(a[i]), bits(b[i])});
+  }
+  return r;
 }
 
-TEST(FastPath, EveryStepStaysWithinHalfItsInterval) {
+TEST(FloatingPointMode, ACallerFlushingToZeroOrRoundingOtherwiseGetsTheSameBits) {
+  // Tiny latitudes and tiny northings, where flushing subnormals changes the fast
+  // path's bits, with some points the fast path leaves to the extended evaluation (a
+  // latitude beyond 92 degrees, northings a picometre south of the equator), whose bits
+  // a rounding mode of the x87 changes.
+  std::mt19937_64 rng(1866);
+  std::uniform_int_distribution<std::uint32_t> tiny_latitude(0, bits(1e-30f)), tiny_northing(0, bits(1e-3f));
+  std::uniform_real_distribution<float> longitude(-180, 180), easting(100000, 900000);
+  std::vector<float> lat, lon, northing, east;
+  std::vector<std::int32_t> zone;
+  for (int i = 0; i < 4000; ++i) {
+    const float sign = i & 1 ? -1.0f : 1.0f;
+    lat.push_back(i % 100 == 0 ? 95.0f : sign * std::bit_cast<float>(tiny_latitude(rng)));
+    lon.push_back(longitude(rng));
+    zone.push_back(static_cast<std::int32_t>(rng() % 60) + 1);
+    northing.push_back(i % 100 == 1 ? -1e-12f : sign * std::bit_cast<float>(tiny_northing(rng)));
+    east.push_back(easting(rng));
+  }
+  const Results expected = convert_all(lat, lon, zone, northing, east);
+  for (bool flush : {true, false}) {
+    for (int rounding : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+      if (!flush && rounding == FE_TONEAREST) continue;
+      SCOPED_TRACE(testing::Message() << "flush to zero " << flush << ", rounding " << rounding);
+      const CallerMode mode(flush, rounding);
+      const Results got = convert_all(lat, lon, zone, northing, east);
+      EXPECT_TRUE(mode.intact());
+      std::size_t differ = 0;
+      for (std::size_t i = 0; i < got.bits.size(); ++i) differ += got.bits[i] != expected.bits[i];
+      EXPECT_EQ(differ, 0u);
+    }
+  }
+}
+
+// The probing kernel on every Highway target this processor runs, in the target's form
+// of the multiply-add, as one double or through the lanes: the instrumented steps are
+// the very code the conversions run.
+struct Instantiation {
+  std::int64_t target;
+  bool lanes;
+};
+
+class Probed : public ::testing::TestWithParam<Instantiation> {
+ protected:
+  void SetUp() override { hwy::SetSupportedTargetsForTest(GetParam().target); }
+  void TearDown() override { hwy::SetSupportedTargetsForTest(0); }
+
+  // Every step of both directions over random points, through the instantiation.
+  static Probe probe_random_points(std::uint64_t count, Step planted = Step::count, double scale = 1) {
+    const auto k = standard();
+    Probe probe;
+    probe.planted = planted;
+    probe.planted_scale = scale;
+    std::vector<float> lat(count), lon(count), northing(count), easting(count);
+    std::vector<std::int32_t> zone(count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+      const auto f = geodesy_sample::forward_input(i);
+      lat[i] = f.latitude;
+      lon[i] = f.longitude;
+      const auto g = geodesy_sample::inverse_input(k, i);
+      zone[i] = g.zone;
+      northing[i] = g.northing;
+      easting[i] = g.easting;
+    }
+    std::vector<geodesy::fast::Grid> grid(count);
+    std::vector<geodesy::fast::Geographic> geographic(count);
+    auto decided = std::make_unique<bool[]>(count);
+    if (GetParam().lanes) {
+      geodesy::fast::probe_forward_lanes(probe, lat.data(), lon.data(), count, grid.data(), decided.get());
+      geodesy::fast::probe_inverse_lanes(probe, zone.data(), northing.data(), easting.data(), count,
+                                         geographic.data(), decided.get());
+    } else {
+      for (std::uint64_t i = 0; i < count; ++i) {
+        geodesy::fast::probe_forward(probe, lat[i], lon[i], grid[i]);
+        geodesy::fast::probe_inverse(probe, zone[i], northing[i], easting[i], geographic[i]);
+      }
+    }
+    return probe;
+  }
+
+  // One inverse point through the instantiation: whether it was decided.
+  static bool probe_inverse(Probe& probe, std::int32_t zone, float northing, float easting,
+                            geodesy::fast::Geographic& out) {
+    if (!GetParam().lanes) return geodesy::fast::probe_inverse(probe, zone, northing, easting, out);
+    bool decided;
+    geodesy::fast::probe_inverse_lanes(probe, &zone, &northing, &easting, 1, &out, &decided);
+    return decided;
+  }
+};
+
+TEST_P(Probed, RunsInTheFormOfItsTarget) {
+  // Highway's MulAdd fuses exactly where the target has a native fma.
+  const std::int64_t t = GetParam().target;
+  const bool fused = t == HWY_AVX2 || t == HWY_AVX3 || t == HWY_AVX3_DL || t == HWY_NEON;
+  EXPECT_EQ(geodesy::fast::fused_form(), fused);
+}
+
+TEST_P(Probed, EveryStepStaysWithinHalfItsInterval) {
+  // The double value within half its interval of the extended one, and never a
+  // decided step that stores another float.
   const Probe probe = probe_random_points(100'000);
   for (int i = 0; i < static_cast<int>(Step::count); ++i) {
     const auto& r = probe.steps[i];
@@ -165,12 +340,12 @@ TEST(FastPath, EveryStepStaysWithinHalfItsInterval) {
   }
 }
 
-TEST(FastPath, ABoundMadeTooSmallIsCaught) {
+TEST_P(Probed, ABoundMadeTooSmallIsCaught) {
   // A sixteenth of the bound: the step's largest |y - ext| / 2b passes 1.
   for (Step s : {Step::arc_s, Step::sin, Step::nu, Step::northing, Step::easting, Step::phi_a, Step::latitude,
                  Step::d_lambda}) {
     const Probe probe = probe_random_points(20'000, s, 1.0 / 16);
-    EXPECT_GT(probe.steps[static_cast<int>(s)].worst_ratio, 1.0) << geodesy::fast::step_names[static_cast<int>(s)];
+    EXPECT_GT(probe.at(s).worst_ratio, 1.0) << geodesy::fast::step_names[static_cast<int>(s)];
   }
   // And the bits. A picometre south of the equator phi a cancels to a few units of u
   // that no float can hold: its correct bound leaves the point to the extended
@@ -180,17 +355,31 @@ TEST(FastPath, ABoundMadeTooSmallIsCaught) {
   for (float northing : {-1e-12f, -5e-12f, -2e-11f}) {
     float latitude_e, longitude_e;
     geodesy::extended::utm_to_geographic(k, 13, northing, 500000, latitude_e, longitude_e);
-    geodesy::fast::Decided sound;
-    geodesy::fast::inverse(sound, geodesy::fast::arc_table(), 13, northing, 500000);
-    EXPECT_FALSE(sound.ok) << northing;
+    geodesy::fast::Geographic g;
+    Probe sound;
+    EXPECT_FALSE(probe_inverse(sound, 13, northing, 500000, g)) << northing;
     Probe faulty;
     faulty.planted = Step::phi_a;
     faulty.planted_scale = 0;
-    const auto g = geodesy::fast::inverse(faulty, geodesy::fast::arc_table(), 13, northing, 500000);
-    ASSERT_TRUE(faulty.ok) << northing;
+    ASSERT_TRUE(probe_inverse(faulty, 13, northing, 500000, g)) << northing;
     EXPECT_NE(bits(g.latitude), bits(latitude_e)) << northing;
-    EXPECT_GT(faulty.steps[static_cast<int>(Step::phi_a)].wrong, 0) << northing;
+    EXPECT_GT(faulty.at(Step::phi_a).wrong, 0) << northing;
   }
 }
+
+std::vector<Instantiation> instantiations() {
+  std::vector<Instantiation> v;
+  for (std::int64_t target : geodesy::vector_targets()) {
+    v.push_back({target, false});
+    v.push_back({target, true});
+  }
+  return v;
+}
+
+std::string instantiation_name(const testing::TestParamInfo<Instantiation>& info) {
+  return std::string(hwy::TargetName(info.param.target)) + (info.param.lanes ? "_lanes" : "_double");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTarget, Probed, testing::ValuesIn(instantiations()), instantiation_name);
 
 }  // namespace

@@ -45,39 +45,33 @@ TEST_F(GeographicToUtm, ZonesRunPastBothEndsOfTheUsualRange) {
   }
 }
 
-TEST_F(GeographicToUtm, EveryLongitudeEndsWithAZoneOrNaNGridCoordinates) {
-  // Far beyond the dialogue's range the zone quotient (186 - lon) / 6 leaves 32 bits at
-  // about +-1.29e10 degrees: the zone saturates and there are no grid coordinates.
-  // Up to there, 6 * zone has left 32 bits already, so the central meridian must
-  // still be computed without overflow.
+TEST_F(GeographicToUtm, ZoneArithmeticFollowsTheMachinesIntegers) {
+  // Beyond about +-1.29e10 degrees the zone quotient leaves 32 bits and converts to the
+  // integer indefinite; from about 2.1e9 degrees 6 * zone wraps, so the central
+  // meridian lands anywhere and p, the longitude difference, grows huge: a northing of
+  // 8.5e36 at -5e9, where 64-bit arithmetic would give an ordinary point.
   constexpr float inf = std::numeric_limits<float>::infinity();
-  constexpr float big = std::numeric_limits<float>::max();
-  constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
-  constexpr std::int32_t bottom = std::numeric_limits<std::int32_t>::min();
-  struct Case { float longitude; std::int32_t zone; bool grid; };
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr std::int32_t indefinite = std::numeric_limits<std::int32_t>::min();
+  struct Case { float longitude; std::int32_t zone; float northing, easting; };
   constexpr Case cases[] = {
-      //  longitude   zone           grid coordinates
-      {  2.2e9f,      -366666624,    true},    // 6 * zone is beyond 32 bits
-      {  1.28e10f,    -2133333248,   true},
-      { -1.28e10f,     2133333376,   true},
-      {  1.2885e10f,   bottom,       false},   // quotient just past -2^31
-      { -1.2885e10f,   top,          false},
-      {  1e20f,        bottom,       false},
-      {  big,          bottom,       false},
-      { -big,          top,          false},
-      {  inf,          bottom,       false},
-      { -inf,          top,          false},
-      {  std::numeric_limits<float>::quiet_NaN(), 0, false},
+      //  longitude   zone          northing            easting
+      {  2.2e9f,     -366666624,    0x1.97a9acp+122f,   -0x1.bec908p+88f},
+      { -5e9f,        833333376,    0x1.97a9a4p+122f,    0x1.bec906p+88f},
+      {  1.2885e10f,  indefinite,   inf,                -0x1.78fbd4p+93f},  // quotient just past -2^31
+      {  inf,         indefinite,   inf,                -inf},
+      {  nan,         indefinite,   nan,                 nan},
   };
   for (const Case& c : cases) {
     std::int32_t zone = -99;
     float northing = -1, easting = -1;
     geodesy::geographic_to_utm(k, 45, c.longitude, zone, northing, easting);
     EXPECT_EQ(zone, c.zone) << c.longitude;
-    if (c.grid) {
-      EXPECT_TRUE(std::isfinite(northing) && std::isfinite(easting)) << c.longitude;
-    } else {
+    if (std::isnan(c.northing)) {
       EXPECT_TRUE(std::isnan(northing) && std::isnan(easting)) << c.longitude;
+    } else {
+      EXPECT_EQ(bits(northing), bits(c.northing)) << c.longitude;
+      EXPECT_EQ(bits(easting), bits(c.easting)) << c.longitude;
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include "bits.hpp"
 #include "tabulated.hpp"
+#include "geodesy/extended.hpp"
 #include "geodesy/geodesy.hpp"
 
 namespace {
@@ -95,19 +96,43 @@ TEST_F(UtmToGeographic, EveryNorthingEnds) {
   }
 }
 
-TEST_F(UtmToGeographic, AnyZoneGetsItsCentralMeridianWithoutOverflow) {
-  // 6 * zone leaves 32 bits beyond zone +-357913941.
+TEST_F(UtmToGeographic, CentralMeridianWrapsInThirtyTwoBits) {
+  // On the central meridian the longitude is 183 - 6 * zone itself, in wrapping 32-bit
+  // arithmetic: 6 * (2^31 - 1) is -6, 6 * -2^31 is 0, 6 * 357913942 is -2147483644.
   struct Case { std::int32_t zone; float longitude; };
   constexpr Case cases[] = {
-      {std::numeric_limits<std::int32_t>::max(), exact(-12884901888.0)},  // 183 - 6 * (2^31 - 1), rounded
-      {std::numeric_limits<std::int32_t>::min(), exact(12884901888.0)},   // 183 + 6 * 2^31, rounded
-      {-1, exact(189.0)},
+      {std::numeric_limits<std::int32_t>::max(), exact(189.0)},
+      {std::numeric_limits<std::int32_t>::min(), exact(183.0)},
+      {357913942,                                exact(-2147483520.0)},  // -2147483469, rounded
+      {-1,                                       exact(189.0)},
   };
   for (const Case& c : cases) {
     float latitude = 0, longitude = 0;
     geodesy::utm_to_geographic(k, c.zone, 4982733, 500000, latitude, longitude);
     EXPECT_EQ(bits(latitude), bits(45.0f)) << c.zone;
     EXPECT_EQ(bits(longitude), bits(c.longitude)) << c.zone;
+  }
+}
+
+// The search over whole degrees one at a time, as the footpoint latitude defines it.
+float footpoint_by_single_steps(const geodesy::ProjectionConstants& k, float n) {
+  float g = static_cast<float>(static_cast<std::int32_t>(static_cast<double>(n) / 110523 + 1)) - 1;
+  float m = geodesy::extended::meridian_arc(k, g);
+  while (n < m) m = geodesy::extended::meridian_arc(k, g -= 1);
+  const float dm = geodesy::extended::meridian_arc(k, g + 1) - m;
+  const float phi_a = static_cast<float>((static_cast<geodesy::Extended>(n) - m) / dm + g);
+  const float m_a = geodesy::extended::meridian_arc(k, phi_a);
+  return static_cast<float>((static_cast<geodesy::Extended>(n) - m_a) / dm + phi_a);
+}
+
+TEST_F(UtmToGeographic, FarNorthingsFindTheirDegreeInAFewSteps) {
+  // Far north the estimate runs 0.5% ahead of the point, up to 10^5 degrees; the
+  // search skips the degrees whose arc is surely above and lands on the same one.
+  for (float n : {9997886.0f, 1e9f, 1e11f, 3.3333e11f, 1e12f, 1.8e12f, 1.85e12f}) {
+    int arcs = 0;
+    const float phi = geodesy::extended::footpoint_latitude(k, n, &arcs);
+    EXPECT_LE(arcs, 8) << n;
+    EXPECT_EQ(bits(phi), bits(footpoint_by_single_steps(k, n))) << n;
   }
 }
 

@@ -217,9 +217,10 @@ void expect_same_geographic(const Geographic& expected, const Geographic& got, c
 TEST_P(VectorForm, RunsTheFormItIsPinnedTo) {
   // Otherwise every test here could pass on the scalar loop alone.
   const std::int64_t target = GetParam();
-  const std::size_t expected = target == HWY_AVX2                           ? 4
+  const std::size_t expected = target == HWY_AVX2 || target == HWY_WASM_EMU256 ? 4
                                : target == HWY_AVX3 || target == HWY_AVX3_DL ? 8
-                                                                             : 1;
+                               : target == HWY_SCALAR || target == HWY_EMU128 ? 1
+                                                                             : 2;
   EXPECT_EQ(geodesy::vector_lanes(), expected);
 }
 

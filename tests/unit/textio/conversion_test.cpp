@@ -93,9 +93,12 @@ TEST(RealFromText, FormsLimitsAndRounding) {
         {"1.", 0x3F800000, Error::none},
         {".5", 0x3F000000, Error::none},
         {".", 0x00000000, Error::none},
-        {"-", 0x80000000, Error::none},  // the sign is kept on the zero
+        {"-", 0x00000000, Error::none},  // a lone sign: no digit, no number to carry it
+        {"-.", 0x00000000, Error::none},
+        {"-0", 0x80000000, Error::none},  // a digit: the sign is kept on the zero
+        {"-.0e5", 0x80000000, Error::none},
         {"e5", 0x00000000, Error::none},
-        {"-e5", 0x80000000, Error::none},
+        {"-e5", 0x00000000, Error::none},
         {"0e99999", 0x00000000, Error::none},
         {"1e-50", 0x00000000, Error::none},
         {"-1e-50", 0x80000000, Error::none},
@@ -215,13 +218,17 @@ TEST(RealFromText, NearFloatHalfWaysTheExtendedStepDecides) {
         ASSERT_EQ(result.error, Error::none) << text;
         EXPECT_EQ(std::bit_cast<std::uint32_t>(result.value), std::bit_cast<std::uint32_t>(expected))
             << text;
+        // The portable extended type must store the same float without the x87.
+        const auto portable = textio::real_from_text_portable(text);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(portable.value), std::bit_cast<std::uint32_t>(expected))
+            << text;
     }
     EXPECT_GT(sensitive, 100);  // the construction does reach the cases it is for
 }
 
-// The double shortcut of real_from_text against the extended reading that defines it, on
-// replies as people and programs write them: any number of digits, a point anywhere,
-// signs, exponents, leading zeros.
+// The double shortcut of real_from_text, and the portable extended type, against the
+// extended reading that defines them, on replies as people and programs write them: any
+// number of digits, a point anywhere, signs, exponents, leading zeros.
 TEST(RealFromText, ShortcutAgreesWithTheExtendedReadingOnRandomReplies) {
     std::mt19937_64 random(1866);
     std::uniform_int_distribution<int> length_of(1, 19);
@@ -241,8 +248,12 @@ TEST(RealFromText, ShortcutAgreesWithTheExtendedReadingOnRandomReplies) {
         if (form >= 5) text += (form == 5 ? "e" : form == 6 ? "D" : "") + std::to_string(exponent_of(random));
         const auto fast = textio::real_from_text(text);
         const auto exact = textio::real_from_text_extended(text);
+        const auto portable = textio::real_from_text_portable(text);
         ASSERT_EQ(fast.error, exact.error) << text;
         ASSERT_EQ(std::bit_cast<std::uint32_t>(fast.value), std::bit_cast<std::uint32_t>(exact.value))
+            << text;
+        ASSERT_EQ(portable.error, exact.error) << text;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(portable.value), std::bit_cast<std::uint32_t>(exact.value))
             << text;
     }
 }
@@ -261,8 +272,12 @@ TEST(RealFromText, ShortcutAgreesWithTheExtendedReadingNearFloatHalfWays) {
         std::snprintf(text, sizeof text, "%.*e", 8 + trial % 8, half_way);  // 9 to 16 digits
         const auto fast = textio::real_from_text(text);
         const auto exact = textio::real_from_text_extended(text);
+        const auto portable = textio::real_from_text_portable(text);
         ASSERT_EQ(fast.error, exact.error) << text;
         ASSERT_EQ(std::bit_cast<std::uint32_t>(fast.value), std::bit_cast<std::uint32_t>(exact.value))
+            << text;
+        ASSERT_EQ(portable.error, exact.error) << text;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(portable.value), std::bit_cast<std::uint32_t>(exact.value))
             << text;
         const double nearest = std::strtod(text, nullptr);
         const double step = std::nextafter(half_way, 1e308) - half_way;

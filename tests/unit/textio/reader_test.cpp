@@ -101,7 +101,7 @@ TEST(ReadValues, OneTargetFromAFile) {
         {"2*7\n",           7,                7.0f,          Error::none,             Error::none},
         {"1*7\n",           7,                7.0f,          Error::none,             Error::none},
         {"2*\n",            integer_sentinel, real_sentinel, Error::none,             Error::none},
-        {"-\n",             0,                -0.0f,         Error::none,             Error::none},
+        {"-\n",             0,                0.0f,          Error::none,             Error::none},
         {"12.5\n",          0,                12.5f,         Error::integer_leftover, Error::none},
         {"1e3\n",           0,                1000.0f,       Error::integer_leftover, Error::none},
         {"16#ff\n",         255,              0,             Error::none,             Error::real_leftover},
