@@ -24,10 +24,24 @@ if(MAPCONV_TESTS)
   include(${CMAKE_CURRENT_LIST_DIR}/googletest.cmake)
   enable_testing()
   if(CMAKE_CROSSCOMPILING)
+    # What a test program leaves out on another processor. Under qemu, of the fast
+    # path's random shards one is run: the rest are the same comparison over more
+    # points, 13 s each there (Node runs them all in 35 s). The reader's half-way
+    # construction takes its reference from the x87's strtold, which a machine without
+    # the x87 has not; expected_bits checks such replies against the x87's floats.
+    if(NOT EMSCRIPTEN)
+      set(cross_gtest_filter_geodesy_tests
+          "-Shards/RandomPoints.*/1:Shards/RandomPoints.*/2:Shards/RandomPoints.*/3:Shards/RandomPoints.*/4:Shards/RandomPoints.*/5:Shards/RandomPoints.*/6:Shards/RandomPoints.*/7")
+    endif()
+    set(cross_gtest_filter_textio_tests "-RealFromText.NearFloatHalfWaysTheExtendedStepDecides")
     # Each test program runs once, whole, under the emulator: one start per test case
     # would redo the shared set-up (the random points and their references) every time.
     function(gtest_discover_tests target)
-      add_test(NAME ${target} COMMAND ${target})
+      if(DEFINED cross_gtest_filter_${target})
+        add_test(NAME ${target} COMMAND ${target} --gtest_filter=${cross_gtest_filter_${target}})
+      else()
+        add_test(NAME ${target} COMMAND ${target})
+      endif()
     endfunction()
   else()
     include(GoogleTest)

@@ -12,6 +12,8 @@
 // points; replies as the reader's tests build them (edge forms, random decimals, decimals
 // beside the float half-ways).
 
+#include <hwy/targets.h>
+
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -29,6 +31,7 @@
 #include "geodesy/geodesy.hpp"
 #include "geodesy/sample_points.hpp"
 #include "geodesy/tabulated.hpp"
+#include "geodesy/vector_batch.hpp"
 #include "textio/conversion.hpp"
 
 namespace {
@@ -474,6 +477,9 @@ void print_words(const char* label, const Word* v, const char* types) {
 int check(const char* path) {
   std::vector<Section> sections;
   if (!read(path, sections)) return 2;
+  const std::vector<std::int64_t> targets = geodesy::vector_targets();
+  std::printf("spans on %s, %zu doubles a vector\n", targets.empty() ? "none" : hwy::TargetName(targets.front()),
+              geodesy::vector_lanes());
   constexpr std::size_t shown = 5;
   long all = 0;
   for (std::size_t k = 0; k < sections.size(); ++k) {
