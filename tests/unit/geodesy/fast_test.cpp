@@ -153,7 +153,7 @@ TEST(FastPath, ARecordOtherThanTheStandardOneGoesToTheExtendedEvaluation) {
 // denormals are zero) or one that rounds another way, set for the life of the object.
 class CallerMode {
  public:
-  CallerMode(bool flush, int rounding) : rounding_(std::fegetround()) {
+  CallerMode([[maybe_unused]] bool flush, int rounding) : rounding_(std::fegetround()) {
     std::fesetround(rounding);
 #if defined(__x86_64__) || defined(__i386__)
     csr_ = _mm_getcsr();

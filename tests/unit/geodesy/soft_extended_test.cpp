@@ -30,21 +30,22 @@ namespace {
 
 using geodesy::SoftExtended;
 
+// The random and tie comparisons need the x87 as reference; elsewhere the tables alone run.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int random_cases = 100'000;
+[[maybe_unused]] constexpr int random_cases = 100'000;
 #elif defined(MAPCONV_SOFT_EXTENDED_NO_INT128)
-constexpr int random_cases = 1'000'000;
+[[maybe_unused]] constexpr int random_cases = 1'000'000;
 #else
-constexpr int random_cases = 3'000'000;
+[[maybe_unused]] constexpr int random_cases = 3'000'000;
 #endif
 
 SoftExtended pattern(std::uint16_t se, std::uint64_t m) { return SoftExtended::from_bits(se, m); }
 
-bool same(SoftExtended a, SoftExtended b) {
+[[maybe_unused]] bool same(SoftExtended a, SoftExtended b) {
   return a.sign_exponent() == b.sign_exponent() && a.significand() == b.significand();
 }
 
-std::string hex(SoftExtended x) {
+[[maybe_unused]] std::string hex(SoftExtended x) {
   char text[32];
   std::snprintf(text, sizeof text, "%04x:%016llx", x.sign_exponent(), static_cast<unsigned long long>(x.significand()));
   return text;
@@ -207,7 +208,7 @@ struct TieCase {
   char operation;  // + - * /
 };
 
-const std::vector<TieCase>& ties() {
+[[maybe_unused]] const std::vector<TieCase>& ties() {
   static const std::vector<TieCase> all = [] {
     std::vector<TieCase> v;
     Random r{42};

@@ -31,9 +31,9 @@ using sincos_stored::library_sine;
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int random_cases = 20000;
+[[maybe_unused]] constexpr int random_cases = 20000;
 #else
-constexpr int random_cases = 200000;
+[[maybe_unused]] constexpr int random_cases = 200000;
 #endif
 
 struct Bits {
