@@ -16,6 +16,7 @@ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DMAPCONV_BENCH=OFF -DMAPCON
 cmake --build "$build" -j"${JOBS:-$(build_jobs)}" --target geodesy_tests >/dev/null
 
 # The random shards but one are the same comparison over more points: one is enough
-# at the emulator's speed.
+# at the emulator's speed. The portable extended type against the x87 has no fused
+# operation in it and runs in the plain build.
 qemu-x86_64 -cpu Nehalem "$build/tests/unit/geodesy/geodesy_tests" --gtest_brief=1 \
-    --gtest_filter='-Shards/RandomPoints.*/1:Shards/RandomPoints.*/2:Shards/RandomPoints.*/3:Shards/RandomPoints.*/4:Shards/RandomPoints.*/5:Shards/RandomPoints.*/6:Shards/RandomPoints.*/7'
+    --gtest_filter='-Shards/RandomPoints.*/1:Shards/RandomPoints.*/2:Shards/RandomPoints.*/3:Shards/RandomPoints.*/4:Shards/RandomPoints.*/5:Shards/RandomPoints.*/6:Shards/RandomPoints.*/7:Shards/PortableRandomPoints.*'
