@@ -19,6 +19,7 @@
 
 #include "geodesy/soft_extended.hpp"
 #include "geodesy/soft_math.hpp"
+#include "x87_bits.hpp"
 
 #if !((defined(__x86_64__) || defined(__i386__)) && __LDBL_MANT_DIG__ == 64)
 int main() {
@@ -31,23 +32,8 @@ namespace {
 
 using geodesy::SoftExtended;
 
-long double to_x87(SoftExtended x) {
-  long double v;
-  std::memset(&v, 0, sizeof v);
-  const std::uint64_t m = x.significand();
-  const std::uint16_t se = x.sign_exponent();
-  std::memcpy(&v, &m, 8);
-  std::memcpy(reinterpret_cast<char*>(&v) + 8, &se, 2);
-  return v;
-}
-
-SoftExtended from_x87(long double v) {
-  std::uint64_t m;
-  std::uint16_t se;
-  std::memcpy(&m, &v, 8);
-  std::memcpy(&se, reinterpret_cast<const char*>(&v) + 8, 2);
-  return SoftExtended::from_bits(se, m);
-}
+using geodesy_x87::from_x87;
+using geodesy_x87::to_x87;
 
 bool same(SoftExtended a, SoftExtended b) {
   return a.sign_exponent() == b.sign_exponent() && a.significand() == b.significand();

@@ -19,6 +19,7 @@
 
 #include "geodesy/soft_extended.hpp"
 #include "geodesy/soft_math.hpp"
+#include "geodesy/x87_bits.hpp"
 
 #if (defined(__x86_64__) || defined(__i386__)) && __LDBL_MANT_DIG__ == 64
 #define HAVE_X87_REFERENCE 1
@@ -314,24 +315,8 @@ TEST(SoftExtended, PinnedPatterns) {
 
 #if HAVE_X87_REFERENCE
 
-long double to_x87(SoftExtended x) {
-  long double v = 0;
-  std::memset(&v, 0, sizeof v);
-  const std::uint64_t m = x.significand();
-  const std::uint16_t se = x.sign_exponent();
-  std::memcpy(&v, &m, 8);
-  std::memcpy(reinterpret_cast<char*>(&v) + 8, &se, 2);
-  asm volatile("" : "+m"(v));  // no folding: the hardware must compute it
-  return v;
-}
-
-SoftExtended from_x87(long double v) {
-  std::uint64_t m;
-  std::uint16_t se;
-  std::memcpy(&m, &v, 8);
-  std::memcpy(&se, reinterpret_cast<const char*>(&v) + 8, 2);
-  return pattern(se, m);
-}
+using geodesy_x87::from_x87;
+using geodesy_x87::to_x87;
 
 std::int32_t x87_truncate(long double v) {
   std::int32_t r;
