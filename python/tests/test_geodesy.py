@@ -44,8 +44,8 @@ INVERSE = [
     (61, 5000000.0,     600000.0,     45.14834976196289,    -184.27203369140625),
     (13, 9997886.0,     500000.0,     89.99999237060547,    105.0),   # dialogue's limit
     (13, -10000000.0,   500000.0,     -90.01892852783203,   105.0),   # past the pole
-    (INT32_MAX, 4982733.0, 500000.0,  45.0,                 -12884901888.0),  # any zone
-    (INT32_MIN, 4982733.0, 500000.0,  45.0,                 12884901888.0),
+    (INT32_MAX, 4982733.0, 500000.0,  45.0,                 189.0),  # any zone: 6 * zone
+    (INT32_MIN, 4982733.0, 500000.0,  45.0,                 183.0),  # wraps in 32 bits
     (-1, 4982733.0,     500000.0,     45.0,                 189.0),
 ]
 
@@ -237,7 +237,7 @@ def test_whole_real_zones_are_taken():
     zones = np.array([13.0, 18.0, -0.0, 61.0])
     assert_same_bits(mapconv.utm_to_geographic(zones, 4982733.0, 4e5)[1],
                      mapconv.utm_to_geographic(np.int32([13, 18, 0, 61]), 4982733.0, 4e5)[1])
-    assert mapconv.utm_to_geographic(INT32_MIN, 4982733.0, 5e5)[1] == f32(12884901888.0)
+    assert mapconv.utm_to_geographic(INT32_MIN, 4982733.0, 5e5)[1] == f32(183.0)
 
 
 def test_read_only_and_non_contiguous_inputs():

@@ -220,9 +220,8 @@ constexpr std::uint64_t bits_at(const std::uint64_t (&w)[N], int pos) {
 
 // |x| = m 2^e with e >= -64. x 2/pi needs only the bits of 2/pi from 2^(1-e) on (the
 // earlier ones give multiples of 4), and six words from there leave the fraction good
-// to 2^-253: |x - k pi/2| is never near that small (for 64-bit significands it stays
-// above 2^-90 of pi/2 or so). Past 120 leading zeros in the fraction the rounding is
-// called undecided rather than trusted.
+// to 2^-253. Of 2^79 arguments none should come within much less than 2^-80 of a
+// multiple of pi/2; past 120 leading zeros the rounding is called undecided instead.
 Reduced reduce(std::uint64_t m, int e) {
   const int first = e >= 2 ? (e - 2) / 64 : 0;
   const int fraction_bits = 64 * first + 384 - e;  // of m * window: 319 to 448

@@ -31,6 +31,18 @@ inline geodesy::SoftExtended to_soft(long double x) {
   return geodesy::SoftExtended::from_bits(se, m);
 }
 
+// The library's functions, the argument hidden from the compiler: it would fold
+// sinl(-x) into -sinl(x), cosl(-x) into cosl(x) and constant arguments into its own
+// correctly rounded values, and never ask the library.
+inline long double library_sine(long double x) {
+  volatile long double v = x;
+  return sinl(v);
+}
+inline long double library_cosine(long double x) {
+  volatile long double v = x;
+  return cosl(v);
+}
+
 inline std::uint32_t float_bits(float v) {
   std::uint32_t b;
   std::memcpy(&b, &v, 4);
@@ -90,7 +102,7 @@ Outcome check_latitude(float latitude, Sine ours_sine, Cosine ours_cosine) {
     const long double x = multiple[k] * static_cast<long double>(r);
     o.argument[k] = x;
     const Value v = k == cos_r ? ours_cosine(x) : ours_sine(x);
-    library[k] = k == cos_r ? cosl(x) : sinl(x);
+    library[k] = k == cos_r ? library_cosine(x) : library_sine(x);
     ours[k] = v.value;
     o.differs[k] = !same_bits(library[k], ours[k]);
     o.undecided[k] = !v.decided;

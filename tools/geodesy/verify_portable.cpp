@@ -4,8 +4,10 @@
 //   verify_portable random [points] [threads]   points per direction (default 10^8): the
 //                                               sample of the fast geodesy's checks, and
 //                                               one point in four of any float at all
-//   verify_portable sweep [lo] [hi] [threads]   every float latitude with lo <= |phi| <= hi
-//                                               (default 0 to 92), both signs: the arc and
+//   verify_portable sweep [lo] [hi] [threads] [stride]
+//                                               every float latitude with lo <= |phi| <= hi
+//                                               (default 0 to 92; with a stride, every
+//                                               stride-th float), both signs: the arc and
 //                                               the latitude-only steps of both directions
 //                                               (the sine and cosine of phi r, nu, the
 //                                               footpoint's terms through easting 500000
@@ -113,10 +115,10 @@ void latitude_steps(const geodesy::ProjectionConstants& k, float phi, float out[
   geodesy::extended::utm_to_geographic<X>(k, 18, out[0], 500000, out[5], out[6]);
 }
 
-Tally sweep(const geodesy::ProjectionConstants& k, float lo, float hi) {
+Tally sweep(const geodesy::ProjectionConstants& k, float lo, float hi, std::uint32_t stride) {
   const std::uint32_t first = bits(lo), last = bits(hi);
-  return over(2 * std::uint64_t{last - first + 1}, [&](std::uint64_t i, Tally& t) {
-    const auto pattern = static_cast<std::uint32_t>(first + i / 2) | (i % 2 ? 0x80000000u : 0);
+  return over(2 * (std::uint64_t{last - first} / stride + 1), [&](std::uint64_t i, Tally& t) {
+    const auto pattern = static_cast<std::uint32_t>(first + i / 2 * stride) | (i % 2 ? 0x80000000u : 0);
     const float phi = std::bit_cast<float>(pattern);
     float soft[7], x87[7];
     latitude_steps<SoftExtended>(k, phi, soft);
@@ -142,10 +144,11 @@ int main(int argc, char** argv) {
   } else if (std::strcmp(mode, "sweep") == 0) {
     const float lo = argc > 2 ? std::strtof(argv[2], nullptr) : 0, hi = argc > 3 ? std::strtof(argv[3], nullptr) : 92;
     tbb::task_arena arena(argc > 4 ? std::atoi(argv[4]) : tbb::task_arena::automatic);
-    arena.execute([&] { t = sweep(k, lo, hi); });
-    std::printf("sweep: every float latitude with %g <= |phi| <= %g, both signs\n", lo, hi);
+    const auto stride = static_cast<std::uint32_t>(argc > 5 ? std::strtoul(argv[5], nullptr, 10) : 1);
+    arena.execute([&] { t = sweep(k, lo, hi, stride < 1 ? 1 : stride); });
+    std::printf("sweep: every %u. float latitude with %g <= |phi| <= %g, both signs\n", stride, lo, hi);
   } else {
-    std::fprintf(stderr, "usage: verify_portable random [points] [threads] | sweep [lo] [hi] [threads]\n");
+    std::fprintf(stderr, "usage: verify_portable random [points] [threads] | sweep [lo] [hi] [threads] [stride]\n");
     return 2;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

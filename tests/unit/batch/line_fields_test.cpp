@@ -60,7 +60,7 @@ TEST(ParseLine, ValuesAreStoredAsRepliesAre) {
     const batch::ParsedLine d = batch::parse_line(Form::degrees, "1.00000005960464478 -");
     ASSERT_EQ(d.kind, LineKind::point);
     EXPECT_EQ(bits(d.point.latitude), 0x3F800000u);
-    EXPECT_EQ(bits(d.point.longitude), bits(-0.0f));
+    EXPECT_EQ(bits(d.point.longitude), bits(0.0f));  // a lone sign: no number to carry it
     const batch::ParsedLine m = batch::parse_line(Form::minutes, "-10 30.25 +5 -75");
     ASSERT_EQ(m.kind, LineKind::point);
     EXPECT_EQ(m.point.latitude_degrees, -10);
