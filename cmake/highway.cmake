@@ -4,8 +4,9 @@
 # own, so the cross compiler never sees the rest of the host's /usr/include, and one form
 # is built, so the dispatch needs no processor detection, only the few functions of the
 # library that static dispatch still calls. On aarch64 that form is the baseline, NEON.
-# On WebAssembly it is EMU128, Highway's portable 128-bit form: its WASM form (1.0.3)
-# has no double lanes, which the vector geodesy computes in.
+# On WebAssembly it is EMU128, Highway's portable form: Highway 1.0.3's WASM form has no
+# double lanes, so neither runs the spans in vectors there, but EMU128 has the lane
+# kernel built and its probed tests run.
 if(NOT CMAKE_CROSSCOMPILING)
   find_package(hwy REQUIRED)
   return()
