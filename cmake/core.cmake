@@ -26,14 +26,11 @@ if(MAPCONV_TESTS)
   if(CMAKE_CROSSCOMPILING)
     # What a test program leaves out on another processor. Under qemu, of the fast
     # path's random shards one is run: the rest are the same comparison over more
-    # points, 13 s each there (Node runs them all in 35 s). The reader's half-way
-    # construction takes its reference from the x87's strtold, which a machine without
-    # the x87 has not; expected_bits checks such replies against the x87's floats.
+    # points, 13 s each there (Node runs them all in 35 s).
     if(NOT EMSCRIPTEN)
       set(cross_gtest_filter_geodesy_tests
           "-Shards/RandomPoints.*/1:Shards/RandomPoints.*/2:Shards/RandomPoints.*/3:Shards/RandomPoints.*/4:Shards/RandomPoints.*/5:Shards/RandomPoints.*/6:Shards/RandomPoints.*/7")
     endif()
-    set(cross_gtest_filter_textio_tests "-RealFromText.NearFloatHalfWaysTheExtendedStepDecides")
     # Each test program runs once, whole, under the emulator: one start per test case
     # would redo the shared set-up (the random points and their references) every time.
     function(gtest_discover_tests target)

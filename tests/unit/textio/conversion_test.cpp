@@ -192,6 +192,8 @@ TEST(RealFromText, AgreesWithCorrectlyRoundedExtendedOnTheFirst18Digits) {
 // the extended rounding alone decides which float is stored: 18 digits nearest to
 // (float half-way +- half a double step), printed by glibc, which prints exactly.
 TEST(RealFromText, NearFloatHalfWaysTheExtendedStepDecides) {
+    // The reference is the x87's own reading; elsewhere the expected-bits file carries it.
+    if (std::numeric_limits<long double>::digits != 64) GTEST_SKIP() << "needs the x87's long double";
     std::mt19937 random(7);
     std::uniform_int_distribution<std::uint32_t> float_bits(0x00000001, 0x7F7FFFFE);
     int sensitive = 0;
