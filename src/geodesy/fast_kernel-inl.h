@@ -290,6 +290,14 @@ struct SinCos {
   R sin, cos;
 };
 
+// p[0] + p[1] z + ... + p[5] z^5 in Estrin's scheme: three independent pairs, then two
+// steps in z^2, half the depth of Horner's.
+template <class F, class R>
+HWY_INLINE R polynomial(const R& z, const R& z2, const double* p) {
+  const R q0 = mul_add<F>(z, p[1], p[0]), q1 = mul_add<F>(z, p[3], p[2]), q2 = mul_add<F>(z, p[5], p[4]);
+  return mul_add<F>(z2, mul_add<F>(z2, q2, q1), q0);
+}
+
 // sin r and cos r for |r| <= 1.61.
 template <class F, class R>
 HWY_INLINE SinCos<R> sin_cos(const R& r) {
@@ -299,14 +307,8 @@ HWY_INLINE SinCos<R> sin_cos(const R& r) {
   const R t = select(reduced, (half_pi_hi - a) + half_pi_lo, a);
   const R z = t * t;
   const R z2 = z * z;
-  // Estrin's scheme: three independent pairs, then two steps in z^2, half the depth of
-  // Horner's.
-  const auto polynomial = [&](const double* p) {
-    const R q0 = mul_add<F>(z, p[1], p[0]), q1 = mul_add<F>(z, p[3], p[2]), q2 = mul_add<F>(z, p[5], p[4]);
-    return mul_add<F>(z2, mul_add<F>(z2, q2, q1), q0);
-  };
-  const R ps = polynomial(sin_poly);
-  const R pc = polynomial(cos_poly);
+  const R ps = polynomial<F>(z, z2, sin_poly);
+  const R pc = polynomial<F>(z, z2, cos_poly);
   const R sin_t = mul_add<F>(t * z, ps, t);
   // -z/2 is exact: both forms give the same double.
   const R cos_t = mul_add<F>(z2, pc, mul_add<F>(-0.5, z, 1.0));
