@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "geodesy/geodesy.hpp"
 #include "geodesy/vector_batch.hpp"
 
+#include <hwy/aligned_allocator.h>
 #include <hwy/targets.h>
 
 #ifdef MAPCONV_BENCH_PROJ
@@ -111,19 +113,30 @@ void inverse_extended(benchmark::State& state) { time_inverse(state, geodesy::ex
 
 bool is_span_form(const std::string& name) { return name.rfind("spans_", 0) == 0; }
 
+// Spans of n values on 64-byte boundaries, as a caller's vectors may or may not be:
+// timings that do not depend on where the heap put them.
+template <class T>
+struct Column {
+  hwy::AlignedFreeUniquePtr<T[]> data;
+  std::size_t size;
+  explicit Column(std::size_t n) : data(hwy::AllocateAligned<T>(n)), size(n) {}
+  std::span<T> span() { return {data.get(), size}; }
+  T& operator[](std::size_t i) { return data[i]; }
+};
+
 void forward_spans(benchmark::State& state, std::int64_t target) {
   const auto& pts = points();
   const auto& k = constants();
-  std::vector<float> latitudes, longitudes;
-  for (const Point& p : pts) {
-    latitudes.push_back(p.latitude);
-    longitudes.push_back(p.longitude);
+  Column<float> latitudes(pts.size()), longitudes(pts.size()), northings(pts.size()), eastings(pts.size());
+  Column<std::int32_t> zones(pts.size());
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    latitudes[i] = pts[i].latitude;
+    longitudes[i] = pts[i].longitude;
   }
-  std::vector<std::int32_t> zones(pts.size());
-  std::vector<float> northings(pts.size()), eastings(pts.size());
   hwy::SetSupportedTargetsForTest(target);
   for (auto _ : state) {
-    geodesy::geographic_to_utm(k, latitudes, longitudes, zones, northings, eastings);
+    geodesy::geographic_to_utm(k, latitudes.span(), longitudes.span(), zones.span(), northings.span(),
+                               eastings.span());
     benchmark::ClobberMemory();
   }
   hwy::SetSupportedTargetsForTest(0);
@@ -133,17 +146,17 @@ void forward_spans(benchmark::State& state, std::int64_t target) {
 void inverse_spans(benchmark::State& state, std::int64_t target) {
   const auto& pts = points();
   const auto& k = constants();
-  std::vector<std::int32_t> zones;
-  std::vector<float> northings, eastings;
-  for (const Point& p : pts) {
-    zones.push_back(p.zone);
-    northings.push_back(p.northing);
-    eastings.push_back(p.easting);
+  Column<std::int32_t> zones(pts.size());
+  Column<float> northings(pts.size()), eastings(pts.size()), latitudes(pts.size()), longitudes(pts.size());
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    zones[i] = pts[i].zone;
+    northings[i] = pts[i].northing;
+    eastings[i] = pts[i].easting;
   }
-  std::vector<float> latitudes(pts.size()), longitudes(pts.size());
   hwy::SetSupportedTargetsForTest(target);
   for (auto _ : state) {
-    geodesy::utm_to_geographic(k, zones, northings, eastings, latitudes, longitudes);
+    geodesy::utm_to_geographic(k, zones.span(), northings.span(), eastings.span(), latitudes.span(),
+                               longitudes.span());
     benchmark::ClobberMemory();
   }
   hwy::SetSupportedTargetsForTest(0);

@@ -254,23 +254,20 @@ bool is_standard(const ProjectionConstants& k) {
   return std::memcmp(&k, &standard, sizeof k) == 0;
 }
 
-const ArcTable& arc_table() {
-  static const ArcTable table = [] {
-    const fp::StandardMode mode;
-    const fp::ExtendedMode x87;
-    ProjectionConstants k;
-    set_projection_constants(k);
-    ArcTable t;
-    for (int g = ArcTable::lowest; g <= ArcTable::highest; ++g)
-      t.arc[g - ArcTable::lowest] = extended::meridian_arc(k, static_cast<float>(g));
-    for (int i = 0; i < ArcTable::highest - ArcTable::lowest; ++i) {
-      // As the extended footpoint stores it: Dm = M1 - M0.
-      t.dm[i] = store(ext(t.arc[i + 1]) - Stored{t.arc[i]});
-      t.inv_dm[i] = 1 / static_cast<double>(t.dm[i]);
-    }
-    return t;
-  }();
-  return table;
+ArcTable build_arc_table() {
+  const fp::StandardMode mode;
+  const fp::ExtendedMode x87;
+  ProjectionConstants k;
+  set_projection_constants(k);
+  ArcTable t;
+  for (int g = ArcTable::lowest; g <= ArcTable::highest; ++g)
+    t.arc[g - ArcTable::lowest] = extended::meridian_arc(k, static_cast<float>(g));
+  for (int i = 0; i < ArcTable::highest - ArcTable::lowest; ++i) {
+    // As the extended footpoint stores it: Dm = M1 - M0.
+    t.dm[i] = store(ext(t.arc[i + 1]) - Stored{t.arc[i]});
+    t.inv_dm[i] = 1 / static_cast<double>(t.dm[i]);
+  }
+  return t;
 }
 
 void forward_point(const ProjectionConstants& k, bool standard, float latitude, float longitude,

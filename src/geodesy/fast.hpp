@@ -17,8 +17,13 @@ struct Probe;
 // them built in, any other record goes to the extended evaluation.
 bool is_standard(const ProjectionConstants& k);
 
-// The whole-degree arcs of the standard record, built on first use.
-const ArcTable& arc_table();
+// The whole-degree arcs of the standard record, built on first use (inline: the
+// inverse's first step waits on the table's address).
+ArcTable build_arc_table();
+inline const ArcTable& arc_table() {
+  static const ArcTable table = build_arc_table();
+  return table;
+}
 
 // In the form of the Highway target this processor runs best (a fused multiply-add
 // where it has one). The caller has set the standard floating-point mode (fp_mode.hpp).

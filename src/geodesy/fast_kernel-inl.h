@@ -290,6 +290,14 @@ struct SinCos {
   R sin, cos;
 };
 
+// p[0] + p[1] z + ... + p[5] z^5 in Estrin's scheme: three independent pairs, then two
+// steps in z^2, half the depth of Horner's.
+template <class F, class R>
+HWY_INLINE R polynomial(const R& z, const R& z2, const double* p) {
+  const R q0 = mul_add<F>(z, p[1], p[0]), q1 = mul_add<F>(z, p[3], p[2]), q2 = mul_add<F>(z, p[5], p[4]);
+  return mul_add<F>(z2, mul_add<F>(z2, q2, q1), q0);
+}
+
 // sin r and cos r for |r| <= 1.61.
 template <class F, class R>
 HWY_INLINE SinCos<R> sin_cos(const R& r) {
@@ -298,13 +306,12 @@ HWY_INLINE SinCos<R> sin_cos(const R& r) {
   const BoolOf<R> reduced = a > quarter_pi;
   const R t = select(reduced, (half_pi_hi - a) + half_pi_lo, a);
   const R z = t * t;
-  const double* s = sin_poly;
-  const double* c = cos_poly;
-  const R ps = mul_add<F>(z, mul_add<F>(z, mul_add<F>(z, mul_add<F>(z, mul_add<F>(z, s[5], s[4]), s[3]), s[2]), s[1]), s[0]);
-  const R pc = mul_add<F>(z, mul_add<F>(z, mul_add<F>(z, mul_add<F>(z, mul_add<F>(z, c[5], c[4]), c[3]), c[2]), c[1]), c[0]);
+  const R z2 = z * z;
+  const R ps = polynomial<F>(z, z2, sin_poly);
+  const R pc = polynomial<F>(z, z2, cos_poly);
   const R sin_t = mul_add<F>(t * z, ps, t);
   // -z/2 is exact: both forms give the same double.
-  const R cos_t = mul_add<F>(z * z, pc, mul_add<F>(-0.5, z, 1.0));
+  const R cos_t = mul_add<F>(z2, pc, mul_add<F>(-0.5, z, 1.0));
   // copysign keeps sin(-0) = -0, as the extended sine gives it.
   return {copysign(select(reduced, cos_t, sin_t), r), select(reduced, sin_t, cos_t)};
 }
@@ -395,13 +402,15 @@ static_assert(static_cast<int>(Step::cos) == static_cast<int>(Step::sin) + 1 &&
               static_cast<int>(Step::c4) == static_cast<int>(Step::sin) + 4 &&
               static_cast<int>(Step::inv_c4) == static_cast<int>(Step::inv_sin) + 4);
 
-// nu = a / sqrt(1 - e^2 s2): e^2 s2 is two floats; the difference, the root and the
-// quotient round, and the root halves its argument's error: 2.5u.
+// nu = a / sqrt(w), w = 1 - e^2 s2, as sqrt(w) (a / w): the root and the quotient side
+// by side, not one after the other. e^2 s2 is two floats; w rounds (u), the root halves
+// its error and rounds, the quotient takes it whole and rounds, the product rounds: 4.5u.
 template <class T, class R>
 HWY_INLINE R nu_step(T& t, Step step, const R& s2) {
   using namespace constants;
-  const R nu_y = double{semi_major_axis} / sqrt(1.0 - double{eccentricity_squared} * s2);
-  return t.store(step, nu_y, 2.5 * u * nu_y, [&](auto x) {
+  const R w = 1.0 - double{eccentricity_squared} * s2;
+  const R nu_y = sqrt(w) * (double{semi_major_axis} / w);
+  return t.store(step, nu_y, 4.5 * u * nu_y, [&](auto x) {
     return Extended(semi_major_axis) / square_root(Extended(one) - Extended(eccentricity_squared) * x(s2));
   });
 }

@@ -4,7 +4,7 @@
 //
 // Not the C library's functions: their results may change between versions, and the
 // constants below hold only for the code they were measured on. Odd and even
-// polynomials in Horner steps on |t| <= pi/4 (the kernel coefficients of fdlibm,
+// polynomials in Estrin's scheme on |t| <= pi/4 (the kernel coefficients of fdlibm,
 // polynomial error below 2^-58), beyond that one subtraction from pi/2.
 
 namespace geodesy::fast {
@@ -25,7 +25,7 @@ inline constexpr double sincos_limit = 1.61;
 struct Fused {
   static constexpr bool fused = true;
   //                                       measured  worst at r
-  static constexpr double sin_error = 2.3;     //  2.1826   0.785464406 (just past pi/4)
+  static constexpr double sin_error = 2.3;     //  2.1742   0.786475599 (just past pi/4)
   static constexpr double cos_error = 2.0;     //  1.9020   1.5705514
   static constexpr double sin_2_error = 6.2;   //  5.8447   0.000985868159
   static constexpr double sin_4_error = 17.2;  // 16.3068   0.0158775263
@@ -36,8 +36,8 @@ struct Fused {
 struct Plain {
   static constexpr bool fused = false;
   //                                       measured  worst at r
-  static constexpr double sin_error = 2.3;     //  2.1826   0.785464406
-  static constexpr double cos_error = 2.0;     //  1.9239   1.04664207
+  static constexpr double sin_error = 2.3;     //  2.1849   0.787914276
+  static constexpr double cos_error = 2.05;    //  1.9379   1.04351902
   static constexpr double sin_2_error = 6.2;   //  5.8447   0.000985868159
   static constexpr double sin_4_error = 17.2;  // 16.3068   0.0158775263
   static constexpr double sin_6_error = 33.5;  // 31.9166   0.000495593005

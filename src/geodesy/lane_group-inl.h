@@ -296,13 +296,11 @@ HWY_INLINE Real<G> gather(const double* table, const Real<G>& index) {
 }
 
 // Round to nearest 32-bit float, ties to even, and back: float(a) in double.
-template <int G, std::size_t... I>
-HWY_INLINE Float<G> to_float(const Real<G>& a, std::index_sequence<I...>) {
-  return Float<G>{{hn::DemoteTo(DF(), a.v[I])...}};
-}
 template <int G>
 HWY_INLINE Float<G> to_float(const Real<G>& a) {
-  return to_float(a, std::make_index_sequence<G>());
+  Float<G> f{};
+  for (int g = 0; g < G; ++g) f.v[g] = hn::DemoteTo(DF(), a.v[g]);
+  return f;
 }
 template <int G>
 HWY_INLINE Real<G> to_double(const Float<G>& f) {

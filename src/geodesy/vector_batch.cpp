@@ -47,7 +47,7 @@ constexpr int inverse_groups = 3;
 // that is redone must be read as it was, and the outputs may be the inputs themselves.
 template <class T, std::size_t W>
 struct Rows {
-  T data[W];
+  HWY_ALIGN T data[W];
   Rows(const T* from, std::size_t rows, std::size_t n) {
     for (std::size_t j = 0; j < n; ++j) data[j] = from[j < rows ? j : rows - 1];
   }

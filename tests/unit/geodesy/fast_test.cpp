@@ -200,10 +200,9 @@ class CallerMode {
 #endif
 };
 
-// Everything a caller sees of a set of points: single points, spans, arcs.
+// The bits of everything a caller sees of a set of points: single points, spans, arcs.
 struct Results {
   std::vector<std::uint32_t> bits;
-  bool operator==(const Results&) const = default;
 };
 
 Results convert_all(const std::vector<float>& lat, const std::vector<float>& lon, const std::vector<std::int32_t>& zone,
