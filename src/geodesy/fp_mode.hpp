@@ -9,6 +9,10 @@
 // StandardMode: the vector and double arithmetic, at every public entry.
 // ExtendedMode: the x87 control word, around the extended evaluation only (reading it
 // costs more than the fast path's arithmetic does).
+// The compiler moves arithmetic across a mode change that it does not see (it assumes
+// the standard mode throughout): what runs under a guard is a call into another unit,
+// which the guards' memory clobbers keep in place, or arithmetic whose inputs and
+// result pass through fence().
 
 #include <cstdint>
 
@@ -21,14 +25,23 @@
 
 namespace geodesy::fp {
 
+// v as the compiler must see it here: computations on it stay after this point, or a
+// result before it. Volatile asm keeps its order with the guards' own.
+template <class T>
+inline void fence(T& v) {
+  __asm__ __volatile__("" : "+m"(v) : : "memory");
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 
 class StandardMode {
  public:
   StandardMode() : caller_(_mm_getcsr()) {
     if ((caller_ & ~flags) != standard) _mm_setcsr(standard | (caller_ & flags));
+    __asm__ __volatile__("" : : : "memory");
   }
   ~StandardMode() {
+    __asm__ __volatile__("" : : : "memory");
     if ((caller_ & ~flags) != standard) _mm_setcsr(caller_ | (_mm_getcsr() & flags));
   }
   StandardMode(const StandardMode&) = delete;
@@ -60,10 +73,10 @@ class StandardMode {
   static constexpr std::uint64_t controls = 0x01C09F03;
   static std::uint64_t read() {
     std::uint64_t v;
-    __asm__ __volatile__("mrs %0, fpcr" : "=r"(v));
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(v) : : "memory");
     return v;
   }
-  static void write(std::uint64_t v) { __asm__ __volatile__("msr fpcr, %0" : : "r"(v)); }
+  static void write(std::uint64_t v) { __asm__ __volatile__("msr fpcr, %0" : : "r"(v) : "memory"); }
   std::uint64_t caller_;
 };
 
@@ -117,10 +130,10 @@ class ExtendedMode {
   static constexpr std::uint16_t controls = 0x0F3F, standard = 0x033F;
   static std::uint16_t read() {
     std::uint16_t v;
-    __asm__ __volatile__("fnstcw %0" : "=m"(v));
+    __asm__ __volatile__("fnstcw %0" : "=m"(v) : : "memory");
     return v;
   }
-  static void write(std::uint16_t v) { __asm__ __volatile__("fldcw %0" : : "m"(v)); }
+  static void write(std::uint16_t v) { __asm__ __volatile__("fldcw %0" : : "m"(v) : "memory"); }
   std::uint16_t caller_;
 };
 

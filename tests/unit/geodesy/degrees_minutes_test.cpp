@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "bits.hpp"
 #include "geodesy/geodesy.hpp"
@@ -47,6 +49,45 @@ TEST(DegreesMinutes, TabulatedCombinations) {
   for (const Case& c : cases)
     EXPECT_EQ(bits(geodesy::degrees_minutes_to_degrees(c.degrees, c.minutes)), bits(c.angle))
         << c.degrees << " " << c.minutes;
+}
+
+struct SplitAndCombined {
+  std::int32_t degrees;
+  float minutes, combined;
+};
+
+// Every angle split, and its whole degrees combined with other minutes, in the mode set.
+std::vector<SplitAndCombined> split_and_combine(const std::vector<float>& angles,
+                                                const std::vector<float>& typed) {
+  std::vector<SplitAndCombined> out(angles.size());
+  for (std::size_t i = 0; i < angles.size(); ++i) {
+    geodesy::degrees_to_degrees_minutes(angles[i], out[i].degrees, out[i].minutes);
+    out[i].combined = geodesy::degrees_minutes_to_degrees(out[i].degrees, typed[i]);
+  }
+  return out;
+}
+
+TEST(DegreesMinutes, TheCallersRoundingModeChangesNothing) {
+  // A caller rounding another way (on x86 fesetround sets the x87's rounding too) gets
+  // the bits of the standard mode. The inputs are made before the mode changes, and
+  // only the geodesy computes while it is set.
+  std::vector<float> angles, typed;
+  for (float angle = -190; angle <= 190; angle += 0.0137f) {
+    angles.push_back(angle);
+    typed.push_back(angle * 7);  // minutes of every size
+  }
+  const auto standard = split_and_combine(angles, typed);
+  for (int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    std::fesetround(mode);
+    const auto other = split_and_combine(angles, typed);
+    std::fesetround(FE_TONEAREST);
+    int changed = 0;
+    for (std::size_t i = 0; i < angles.size(); ++i) {
+      changed += standard[i].degrees != other[i].degrees || bits(standard[i].minutes) != bits(other[i].minutes) ||
+                 bits(standard[i].combined) != bits(other[i].combined);
+    }
+    EXPECT_EQ(changed, 0) << "rounding mode " << mode;
+  }
 }
 
 TEST(DegreesMinutes, SplitAndCombineAgainReturnTheAngleUpToTheMinutesRounding) {
