@@ -108,6 +108,14 @@ void inverse_mapconv(benchmark::State& state) { time_inverse(state, geodesy::utm
 void forward_extended(benchmark::State& state) { time_forward(state, geodesy::extended::geographic_to_utm); }
 void inverse_extended(benchmark::State& state) { time_inverse(state, geodesy::extended::utm_to_geographic); }
 
+// The extended evaluation in the portable type: the fallback of machines without the x87.
+void forward_portable(benchmark::State& state) {
+  time_forward(state, geodesy::extended::geographic_to_utm<geodesy::SoftExtended>);
+}
+void inverse_portable(benchmark::State& state) {
+  time_inverse(state, geodesy::extended::utm_to_geographic<geodesy::SoftExtended>);
+}
+
 // --- the span forms, one per Highway target this processor runs ---------------------
 // Each iteration converts all the points; the summary gives the time per conversion.
 
@@ -400,6 +408,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     std::printf("\nper conversion, %d points:\n", point_count);
     ratio("forward  extended / fast        ", "forward_extended", "forward_mapconv");
     ratio("inverse  extended / fast        ", "inverse_extended", "inverse_mapconv");
+    ratio("forward  portable / x87 extended", "forward_portable", "forward_extended");
+    ratio("inverse  portable / x87 extended", "inverse_portable", "inverse_extended");
     ratio("forward  extended / PROJ        ", "forward_extended", "forward_proj");
     ratio("inverse  extended / PROJ        ", "inverse_extended", "inverse_proj");
     ratio("forward  mapconv / PROJ         ", "forward_mapconv", "forward_proj");
@@ -459,6 +469,8 @@ int main(int argc, char** argv) {
   add("inverse_mapconv", inverse_mapconv);
   add("forward_extended", forward_extended);
   add("inverse_extended", inverse_extended);
+  add("forward_portable", forward_portable);
+  add("inverse_portable", inverse_portable);
   add("meridian_arc", meridian_arc);
   add("meridian_arc_extended", meridian_arc_extended);
   add("arc_sines_extended", arc_sines_extended);
