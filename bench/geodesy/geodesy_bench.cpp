@@ -14,6 +14,7 @@
 
 #include "geodesy/extended.hpp"
 #include "geodesy/geodesy.hpp"
+#include "geodesy/sample_points.hpp"
 #include "geodesy/vector_batch.hpp"
 
 #include <hwy/aligned_allocator.h>
@@ -57,14 +58,7 @@ const std::vector<Point>& points() {
   return all;
 }
 
-const geodesy::ProjectionConstants& constants() {
-  static const geodesy::ProjectionConstants k = [] {
-    geodesy::ProjectionConstants c;
-    geodesy::set_projection_constants(c);
-    return c;
-  }();
-  return k;
-}
+using geodesy_sample::standard_constants;
 
 // --- the program's geodesy -------------------------------------------------------
 
@@ -74,7 +68,7 @@ using Inverse = void (*)(const geodesy::ProjectionConstants&, std::int32_t, floa
 
 void time_forward(benchmark::State& state, Forward convert) {
   const auto& pts = points();
-  const auto& k = constants();
+  const auto& k = standard_constants();
   std::size_t i = 0;
   for (auto _ : state) {
     const Point& p = pts[i++ % pts.size()];
@@ -89,7 +83,7 @@ void time_forward(benchmark::State& state, Forward convert) {
 
 void time_inverse(benchmark::State& state, Inverse convert) {
   const auto& pts = points();
-  const auto& k = constants();
+  const auto& k = standard_constants();
   std::size_t i = 0;
   for (auto _ : state) {
     const Point& p = pts[i++ % pts.size()];
@@ -134,7 +128,7 @@ struct Column {
 
 void forward_spans(benchmark::State& state, std::int64_t target) {
   const auto& pts = points();
-  const auto& k = constants();
+  const auto& k = standard_constants();
   Column<float> latitudes(pts.size()), longitudes(pts.size()), northings(pts.size()), eastings(pts.size());
   Column<std::int32_t> zones(pts.size());
   for (std::size_t i = 0; i < pts.size(); ++i) {
@@ -153,7 +147,7 @@ void forward_spans(benchmark::State& state, std::int64_t target) {
 
 void inverse_spans(benchmark::State& state, std::int64_t target) {
   const auto& pts = points();
-  const auto& k = constants();
+  const auto& k = standard_constants();
   Column<std::int32_t> zones(pts.size());
   Column<float> northings(pts.size()), eastings(pts.size()), latitudes(pts.size()), longitudes(pts.size());
   for (std::size_t i = 0; i < pts.size(); ++i) {
@@ -175,14 +169,14 @@ void inverse_spans(benchmark::State& state, std::int64_t target) {
 
 void meridian_arc(benchmark::State& state) {
   const auto& pts = points();
-  const auto& k = constants();
+  const auto& k = standard_constants();
   std::size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(geodesy::meridian_arc(k, pts[i++ % pts.size()].latitude));
 }
 
 void meridian_arc_extended(benchmark::State& state) {
   const auto& pts = points();
-  const auto& k = constants();
+  const auto& k = standard_constants();
   std::size_t i = 0;
   for (auto _ : state)
     benchmark::DoNotOptimize(geodesy::extended::meridian_arc(k, pts[i++ % pts.size()].latitude));
@@ -243,7 +237,7 @@ void power_by_multiplication(benchmark::State& state) {
 
 void footpoint_search(benchmark::State& state) {
   const auto& pts = points();
-  const auto& k = constants();
+  const auto& k = standard_constants();
   std::size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(geodesy::extended::footpoint_latitude(k, pts[i++ % pts.size()].northing));
 }
@@ -251,7 +245,7 @@ void footpoint_search(benchmark::State& state) {
 // Arcs one footpoint takes: three, plus one per whole degree the descent steps down.
 // Counted outside the timing by walking the same descent.
 double arcs_per_footpoint() {
-  const auto& k = constants();
+  const auto& k = standard_constants();
   long arcs = 0;
   for (const Point& p : points()) {
     float g = static_cast<float>(static_cast<std::int32_t>(static_cast<long double>(p.northing) / 110523 + 1)) - 1;

@@ -82,19 +82,12 @@ template <class T> void cosine(benchmark::State& s) {
 template <class T> void power_4(benchmark::State& s) { run<T>(s, [](T a, T) { return geodesy::power_4(a); }); }
 
 // Whole points from the fast path's sample: accepted ranges, its whole domain, any float.
-const geodesy::ProjectionConstants& standard() {
-  static const geodesy::ProjectionConstants k = [] {
-    geodesy::ProjectionConstants c;
-    geodesy::set_projection_constants(c);
-    return c;
-  }();
-  return k;
-}
+using geodesy_sample::standard_constants;
 
 template <class T> void meridian_arc(benchmark::State& state) {
   std::uint64_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(geodesy::extended::meridian_arc<T>(standard(), geodesy_sample::forward_input(i++ & 1023).latitude));
+    benchmark::DoNotOptimize(geodesy::extended::meridian_arc<T>(standard_constants(), geodesy_sample::forward_input(i++ & 1023).latitude));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -104,7 +97,7 @@ template <class T> void forward(benchmark::State& state) {
   float northing, easting;
   for (auto _ : state) {
     const auto p = geodesy_sample::forward_input(i++ & 1023);
-    geodesy::extended::geographic_to_utm<T>(standard(), p.latitude, p.longitude, zone, northing, easting);
+    geodesy::extended::geographic_to_utm<T>(standard_constants(), p.latitude, p.longitude, zone, northing, easting);
     benchmark::DoNotOptimize(northing);
     benchmark::DoNotOptimize(easting);
   }
@@ -112,12 +105,12 @@ template <class T> void forward(benchmark::State& state) {
 }
 template <class T> void inverse(benchmark::State& state) {
   std::vector<geodesy_sample::InverseInput> points;
-  for (std::uint64_t i = 0; i < 1024; ++i) points.push_back(geodesy_sample::inverse_input(standard(), i));
+  for (std::uint64_t i = 0; i < 1024; ++i) points.push_back(geodesy_sample::inverse_input(standard_constants(), i));
   std::size_t i = 0;
   float latitude, longitude;
   for (auto _ : state) {
     const auto& p = points[i++ & 1023];
-    geodesy::extended::utm_to_geographic<T>(standard(), p.zone, p.northing, p.easting, latitude, longitude);
+    geodesy::extended::utm_to_geographic<T>(standard_constants(), p.zone, p.northing, p.easting, latitude, longitude);
     benchmark::DoNotOptimize(latitude);
     benchmark::DoNotOptimize(longitude);
   }

@@ -62,14 +62,7 @@ struct Way {
   void (*run)(const Section&, Words& out);
 };
 
-const geodesy::ProjectionConstants& constants() {
-  static const geodesy::ProjectionConstants k = [] {
-    geodesy::ProjectionConstants c;
-    geodesy::set_projection_constants(c);
-    return c;
-  }();
-  return k;
-}
+using geodesy_sample::standard_constants;
 
 // ---- the ways: the first of each section is the definition the file records ----
 
@@ -77,7 +70,7 @@ void forward_extended(const Section& s, Words& out) {
   for (std::size_t r = 0; r < s.size(); ++r) {
     std::int32_t zone;
     float northing, easting;
-    geodesy::extended::geographic_to_utm(constants(), f(s.input(r)[0]), f(s.input(r)[1]), zone, northing, easting);
+    geodesy::extended::geographic_to_utm(standard_constants(), f(s.input(r)[0]), f(s.input(r)[1]), zone, northing, easting);
     out.insert(out.end(), {w(zone), w(northing), w(easting)});
   }
 }
@@ -86,7 +79,7 @@ void forward_single(const Section& s, Words& out) {
   for (std::size_t r = 0; r < s.size(); ++r) {
     std::int32_t zone;
     float northing, easting;
-    geodesy::geographic_to_utm(constants(), f(s.input(r)[0]), f(s.input(r)[1]), zone, northing, easting);
+    geodesy::geographic_to_utm(standard_constants(), f(s.input(r)[0]), f(s.input(r)[1]), zone, northing, easting);
     out.insert(out.end(), {w(zone), w(northing), w(easting)});
   }
 }
@@ -99,14 +92,14 @@ void forward_spans(const Section& s, Words& out) {
     latitudes[r] = f(s.input(r)[0]);
     longitudes[r] = f(s.input(r)[1]);
   }
-  geodesy::geographic_to_utm(constants(), latitudes, longitudes, zones, northings, eastings);
+  geodesy::geographic_to_utm(standard_constants(), latitudes, longitudes, zones, northings, eastings);
   for (std::size_t r = 0; r < n; ++r) out.insert(out.end(), {w(zones[r]), w(northings[r]), w(eastings[r])});
 }
 
 void inverse_extended(const Section& s, Words& out) {
   for (std::size_t r = 0; r < s.size(); ++r) {
     float latitude, longitude;
-    geodesy::extended::utm_to_geographic(constants(), i(s.input(r)[0]), f(s.input(r)[1]), f(s.input(r)[2]),
+    geodesy::extended::utm_to_geographic(standard_constants(), i(s.input(r)[0]), f(s.input(r)[1]), f(s.input(r)[2]),
                                          latitude, longitude);
     out.insert(out.end(), {w(latitude), w(longitude)});
   }
@@ -115,7 +108,7 @@ void inverse_extended(const Section& s, Words& out) {
 void inverse_single(const Section& s, Words& out) {
   for (std::size_t r = 0; r < s.size(); ++r) {
     float latitude, longitude;
-    geodesy::utm_to_geographic(constants(), i(s.input(r)[0]), f(s.input(r)[1]), f(s.input(r)[2]), latitude,
+    geodesy::utm_to_geographic(standard_constants(), i(s.input(r)[0]), f(s.input(r)[1]), f(s.input(r)[2]), latitude,
                                longitude);
     out.insert(out.end(), {w(latitude), w(longitude)});
   }
@@ -130,22 +123,22 @@ void inverse_spans(const Section& s, Words& out) {
     northings[r] = f(s.input(r)[1]);
     eastings[r] = f(s.input(r)[2]);
   }
-  geodesy::utm_to_geographic(constants(), zones, northings, eastings, latitudes, longitudes);
+  geodesy::utm_to_geographic(standard_constants(), zones, northings, eastings, latitudes, longitudes);
   for (std::size_t r = 0; r < n; ++r) out.insert(out.end(), {w(latitudes[r]), w(longitudes[r])});
 }
 
 void arc_extended(const Section& s, Words& out) {
   for (std::size_t r = 0; r < s.size(); ++r)
-    out.push_back(w(geodesy::extended::meridian_arc(constants(), f(s.input(r)[0]))));
+    out.push_back(w(geodesy::extended::meridian_arc(standard_constants(), f(s.input(r)[0]))));
 }
 
 void arc_public(const Section& s, Words& out) {
-  for (std::size_t r = 0; r < s.size(); ++r) out.push_back(w(geodesy::meridian_arc(constants(), f(s.input(r)[0]))));
+  for (std::size_t r = 0; r < s.size(); ++r) out.push_back(w(geodesy::meridian_arc(standard_constants(), f(s.input(r)[0]))));
 }
 
 void footpoint_extended(const Section& s, Words& out) {
   for (std::size_t r = 0; r < s.size(); ++r)
-    out.push_back(w(geodesy::extended::footpoint_latitude(constants(), f(s.input(r)[0]))));
+    out.push_back(w(geodesy::extended::footpoint_latitude(standard_constants(), f(s.input(r)[0]))));
 }
 
 void split(const Section& s, Words& out) {
@@ -255,7 +248,7 @@ void inverse_inputs(Section& s) {
   for (const float northing : signed_values({5.5e11f, 6e11f, 1.85e12f}))
     s.in.insert(s.in.end(), {w(31), w(northing), w(400000.0f)});
   for (std::uint64_t n = 0; n < random_points; ++n) {
-    const auto p = geodesy_sample::inverse_input(constants(), n);
+    const auto p = geodesy_sample::inverse_input(standard_constants(), n);
     s.in.insert(s.in.end(), {w(p.zone), w(p.northing), w(p.easting)});
   }
 }

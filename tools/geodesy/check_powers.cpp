@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "sample_points.hpp"
 #include "geodesy/soft_extended.hpp"
 #include "geodesy/soft_math.hpp"
 #include "x87_bits.hpp"
@@ -42,10 +43,9 @@ bool same(SoftExtended a, SoftExtended b) {
 struct Random {
   std::uint64_t state;
   std::uint64_t next() {  // splitmix64
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
+    const std::uint64_t z = geodesy_sample::mix(state);
+    state += 0x9E3779B97F4A7C15ull;
+    return z;
   }
 };
 

@@ -16,6 +16,17 @@ enum Kind { accepted, domain, every_float, kinds };
 inline constexpr const char* kind_names[kinds] = {"accepted ranges and real points", "whole fast domain",
                                                   "every float equally"};
 
+// The standard record, set once.
+inline const geodesy::ProjectionConstants& standard_constants() {
+  static const geodesy::ProjectionConstants k = [] {
+    geodesy::ProjectionConstants c;
+    geodesy::set_projection_constants(c);
+    return c;
+  }();
+  return k;
+}
+
+// splitmix64's output function.
 inline std::uint64_t mix(std::uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;

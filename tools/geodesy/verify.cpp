@@ -233,14 +233,7 @@ struct GeographicColumns {
   }
 };
 
-const geodesy::ProjectionConstants& standard() {
-  static const geodesy::ProjectionConstants k = [] {
-    geodesy::ProjectionConstants c;
-    geodesy::set_projection_constants(c);
-    return c;
-  }();
-  return k;
-}
+using geodesy_sample::standard_constants;
 
 struct ForwardColumns : GeographicColumns {
   GridColumns extended() const {
@@ -249,7 +242,7 @@ struct ForwardColumns : GeographicColumns {
     out.northing.resize(latitude.size());
     out.easting.resize(latitude.size());
     tbb::parallel_for(std::size_t{0}, latitude.size(), [&](std::size_t i) {
-      geodesy::extended::geographic_to_utm(standard(), latitude[i], longitude[i], out.zone[i],
+      geodesy::extended::geographic_to_utm(standard_constants(), latitude[i], longitude[i], out.zone[i],
                                            out.northing[i], out.easting[i]);
     });
     return out;
@@ -260,7 +253,7 @@ struct InverseColumns : GridColumns {
   GeographicColumns extended() const {
     GeographicColumns out{std::vector<float>(zone.size()), std::vector<float>(zone.size())};
     tbb::parallel_for(std::size_t{0}, zone.size(), [&](std::size_t i) {
-      geodesy::extended::utm_to_geographic(standard(), zone[i], northing[i], easting[i], out.latitude[i],
+      geodesy::extended::utm_to_geographic(standard_constants(), zone[i], northing[i], easting[i], out.latitude[i],
                                            out.longitude[i]);
     });
     return out;
@@ -268,13 +261,13 @@ struct InverseColumns : GridColumns {
 };
 
 void forward_spans(const ForwardColumns& in, GridColumns& out, std::size_t at, std::size_t n) {
-  geodesy::geographic_to_utm(standard(), std::span(in.latitude).subspan(at, n),
+  geodesy::geographic_to_utm(standard_constants(), std::span(in.latitude).subspan(at, n),
                              std::span(in.longitude).subspan(at, n), std::span(out.zone).subspan(at, n),
                              std::span(out.northing).subspan(at, n), std::span(out.easting).subspan(at, n));
 }
 
 void inverse_spans(const InverseColumns& in, GeographicColumns& out, std::size_t at, std::size_t n) {
-  geodesy::utm_to_geographic(standard(), std::span(in.zone).subspan(at, n),
+  geodesy::utm_to_geographic(standard_constants(), std::span(in.zone).subspan(at, n),
                              std::span(in.northing).subspan(at, n), std::span(in.easting).subspan(at, n),
                              std::span(out.latitude).subspan(at, n), std::span(out.longitude).subspan(at, n));
 }
@@ -311,7 +304,7 @@ void span_points(std::uint64_t count) {
         c.northing.resize(n);
         c.easting.resize(n);
         tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) {
-          const InverseInput in = inverse_input(standard(), first + i);
+          const InverseInput in = inverse_input(standard_constants(), first + i);
           c.zone[i] = in.zone;
           c.northing[i] = in.northing;
           c.easting[i] = in.easting;

@@ -18,14 +18,10 @@ namespace {
 using geodesy::SoftExtended;
 using geodesy_test::bits;
 
-geodesy::ProjectionConstants standard() {
-  geodesy::ProjectionConstants k;
-  geodesy::set_projection_constants(k);
-  return k;
-}
+using geodesy_sample::standard_constants;
 
 TEST(PortableExtended, TabulatedConversions) {
-  const auto k = standard();
+  const auto& k = standard_constants();
   for (const auto& c : geodesy_test::tabulated_forward) {
     std::int32_t zone = -99;
     float northing = -1, easting = -1;
@@ -58,7 +54,7 @@ constexpr int shards = 8;
 class PortableRandomPoints : public ::testing::TestWithParam<int> {};
 
 TEST_P(PortableRandomPoints, MatchTheX87BitForBit) {
-  const auto k = standard();
+  const auto& k = standard_constants();
   const std::uint64_t first = static_cast<std::uint64_t>(GetParam()) * points_per_shard;
   // The sample's draws, and beyond them any float at all, so that the huge and tiny
   // arguments of the sine, cosine and powers come up too.

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "geodesy/sample_points.hpp"
 #include "geodesy/soft_extended.hpp"
 #include "geodesy/soft_math.hpp"
 #include "geodesy/x87_bits.hpp"
@@ -55,10 +56,9 @@ SoftExtended pattern(std::uint16_t se, std::uint64_t m) { return SoftExtended::f
 struct Random {
   std::uint64_t state;
   std::uint64_t next() {  // splitmix64
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
+    const std::uint64_t z = geodesy_sample::mix(state);
+    state += 0x9E3779B97F4A7C15ull;
+    return z;
   }
   int in(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1)); }
 };

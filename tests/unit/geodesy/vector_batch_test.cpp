@@ -12,6 +12,7 @@
 #include "bits.hpp"
 #include "geodesy/extended.hpp"
 #include "geodesy/geodesy.hpp"
+#include "geodesy/sample_points.hpp"
 #include "geodesy/vector_batch.hpp"
 #include "tabulated.hpp"
 
@@ -19,24 +20,17 @@ namespace {
 
 using geodesy_test::bits;
 
-const geodesy::ProjectionConstants& constants() {
-  static const geodesy::ProjectionConstants k = [] {
-    geodesy::ProjectionConstants c;
-    geodesy::set_projection_constants(c);
-    return c;
-  }();
-  return k;
-}
+using geodesy_sample::standard_constants;
 
 // The definition every form must reproduce.
 void reference_forward(float latitude, float longitude, std::int32_t& zone, float& northing,
                        float& easting) {
-  geodesy::extended::geographic_to_utm(constants(), latitude, longitude, zone, northing, easting);
+  geodesy::extended::geographic_to_utm(standard_constants(), latitude, longitude, zone, northing, easting);
 }
 
 void reference_inverse(std::int32_t zone, float northing, float easting, float& latitude,
                        float& longitude) {
-  geodesy::extended::utm_to_geographic(constants(), zone, northing, easting, latitude, longitude);
+  geodesy::extended::utm_to_geographic(standard_constants(), zone, northing, easting, latitude, longitude);
 }
 
 struct Geographic {
@@ -82,7 +76,7 @@ void forward_reference(const Geographic& in, Grid& out) {
 }
 
 void forward_spans(const Geographic& in, Grid& out) {
-  geodesy::geographic_to_utm(constants(), in.latitudes, in.longitudes, out.zones, out.northings,
+  geodesy::geographic_to_utm(standard_constants(), in.latitudes, in.longitudes, out.zones, out.northings,
                              out.eastings);
 }
 
@@ -92,7 +86,7 @@ void inverse_reference(const Grid& in, Geographic& out) {
 }
 
 void inverse_spans(const Grid& in, Geographic& out) {
-  geodesy::utm_to_geographic(constants(), in.zones, in.northings, in.eastings, out.latitudes,
+  geodesy::utm_to_geographic(standard_constants(), in.zones, in.northings, in.eastings, out.latitudes,
                              out.longitudes);
 }
 
@@ -292,7 +286,7 @@ TEST_P(VectorForm, ConvertsInPlace) {
   const Grid expected_grid = forward_through(geo, forward_reference);
   std::vector<std::int32_t> zones(geo.size());
   std::vector<float> lat = geo.latitudes, lon = geo.longitudes;
-  geodesy::geographic_to_utm(constants(), lat, lon, zones, lat, lon);
+  geodesy::geographic_to_utm(standard_constants(), lat, lon, zones, lat, lon);
   expect_same_grid(expected_grid, Grid{zones, lat, lon}, geo);
 
   Grid grid = outside_grid();
@@ -300,7 +294,7 @@ TEST_P(VectorForm, ConvertsInPlace) {
     grid.add(random_grid().zones[i], random_grid().northings[i], random_grid().eastings[i]);
   const Geographic expected_geo = inverse_through(grid, inverse_reference);
   std::vector<float> northing = grid.northings, easting = grid.eastings;
-  geodesy::utm_to_geographic(constants(), grid.zones, northing, easting, northing, easting);
+  geodesy::utm_to_geographic(standard_constants(), grid.zones, northing, easting, northing, easting);
   expect_same_geographic(expected_geo, Geographic{northing, easting}, grid);
 }
 
