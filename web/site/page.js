@@ -151,8 +151,10 @@ screenElement.addEventListener("keydown", (event) => {
   // Ctrl-C with text selected copies, as in any page; Ctrl-V pastes a reply file.
   if (event.ctrlKey && (event.key === "c" || event.key === "C") && String(window.getSelection())) return;
   if (event.ctrlKey && (event.key === "v" || event.key === "V")) return;
+  // Tab moves the focus on, as everywhere in a page: the screen is no keyboard trap.
+  if (event.key === "Tab") return;
   const keystroke = keystrokeOf(event);
-  // The browser's own F1 (help), F5 (reload), Tab (focus) and Backspace stay out while
+  // The browser's own F1 (help), F5 (reload), Backspace and the like stay out while
   // the screen has the focus; any other key that is no PC key keeps its page meaning.
   if (keystroke === null || keystroke === undefined) return;
   event.preventDefault();
