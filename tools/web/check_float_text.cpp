@@ -1,6 +1,7 @@
 // The web build's float text (cmake/float_to_chars.hpp) against libstdc++'s std::to_chars,
 // plain and fixed, over every float with a stride and the neighbours of powers of two
 // and ten. Run by hand: prints the first mismatches and the count; exit 1 on any.
+//   g++ -std=c++20 -O2 tools/web/check_float_text.cpp -o check_float_text && ./check_float_text [STRIDE]
 #include <bit>
 #include <charconv>
 #include <cmath>

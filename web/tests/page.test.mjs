@@ -107,44 +107,71 @@ test("typed replies give mapconv-batch's rows; out of range rings and asks again
   await page.close();
 });
 
-test("an unreadable reply shows the run's error report and the screen stops", async () => {
-  const page = await openPage(browser, server.url);
-  await typeKeys(page, ["F2", "45.5\n", "4x.5\n"]);
-  const native = nativeScreen(["F2", "45.5\n", "4x.5\n"]);
-  assert.equal(native.status, 1);
-  assert.equal(await page.evaluate(() => window.mapconvPage.status), native.status);
-  assert.equal(await page.textContent("#stderr"), native.stderr);
-  assert.equal(await page.isVisible("#stderr"), true);
-  assertSameScreen(await pageCells(page), native, false);
-  const stopped = await pageRows(page);
-  await page.keyboard.press("F1");
-  await page.keyboard.type("13\n");
-  assert.deepEqual(await pageRows(page), stopped, "no key acts after the end");
-  await page.close();
-});
+// Every way a run ends: the last screen stays, the error report is in the page, no key
+// acts after it, and the browser's F5 never reloads the page meanwhile.
+const endings = [
+  { name: "an unreadable reply: the run's error report", keys: ["F2", "45.5\n", "4x.5\n"], status: 1 },
+  { name: "Ctrl-C in a reply, as SIGINT", keys: ["F3", "45 30\n", "7\x03"], status: 130 },
+  { name: "F4 at the menu", keys: ["F4"], status: 0 },
+  { name: "F5 at the menu, a key the menu does not know", keys: ["F5"], status: 0 },
+];
+for (const ending of endings) {
+  test(`the screen stops as the program does: ${ending.name}`, async () => {
+    const page = await openPage(browser, server.url);
+    await page.evaluate(() => { window.notReloaded = true; });
+    await typeKeys(page, ending.keys);
+    const native = nativeScreen(ending.keys);
+    assert.equal(native.status, ending.status);
+    assert.equal(await page.evaluate(() => window.mapconvPage.status), native.status);
+    assert.equal(await page.textContent("#stderr"), native.stderr);
+    assert.equal(await page.isVisible("#stderr"), native.stderr !== "");
+    assertSameScreen(await pageCells(page), native, false);
+    const stopped = await pageRows(page);
+    await page.keyboard.press("F1");
+    await page.keyboard.type("13\n");
+    await page.keyboard.press("F5");
+    assert.deepEqual(await pageRows(page), stopped, "no key acts after the end");
+    assert.equal(await page.evaluate(() => window.notReloaded), true);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}
 
-test("a dropped reply file is standard input: the same 17 rows as mapconv < FILE", async () => {
-  const points = [];
-  for (let i = 0; i < 21; ++i) points.push(`${(i * 4.25 - 40).toFixed(2)}\n${(i * 7.5 - 80).toFixed(1)}\n`);
-  const replies = points.join("") + "91\n12,5\n";  // out of range, then a point on one line
-  const file = scratchFile("replies.txt", replies);
-  const native = nativeScreen(["--input", file, "F2"]);
-
-  const page = await openPage(browser, server.url);
-  await page.evaluate((text) => {
+// Dropped or pasted on the screen, a reply file is standard input for a new run.
+const handOvers = {
+  drop: (text) => {
     const data = new DataTransfer();
     data.items.add(new File([text], "replies.txt", { type: "text/plain" }));
     document.getElementById("frame").dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true }));
-  }, replies);
-  await page.waitForFunction(() => window.mapconvPage.run === 2 && window.mapconvPage.state === "waiting");
-  await typeKeys(page, ["F2"]);  // the keys still work: the menu's key comes from them
-  await page.waitForFunction(() => window.mapconvPage.state === "ended");
-  assertSameScreen(await pageCells(page), native, false);
-  assert.equal(await page.evaluate(() => window.mapconvPage.bells), native.bells);
-  assert.equal(await page.textContent("#stderr"), native.stderr);
-  assert.equal(await page.evaluate(() => window.mapconvPage.status), native.status);
-  await page.close();
-});
+  },
+  paste: (text) => {
+    const data = new DataTransfer();
+    data.setData("text/plain", text);
+    document.getElementById("screen").dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true }));
+  },
+};
+for (const [how, handOver] of Object.entries(handOvers)) {
+  test(`a ${how === "drop" ? "dropped" : "pasted"} reply file is standard input: the same 17 rows as mapconv < FILE`, async () => {
+    const points = [];
+    for (let i = 0; i < 21; ++i) points.push(`${(i * 4.25 - 40).toFixed(2)}\n${(i * 7.5 - 80).toFixed(1)}\n`);
+    const replies = points.join("") + "91\n12,5\n";  // out of range, then a point on one line
+    const file = scratchFile("replies.txt", replies);
+    const native = nativeScreen(["--input", file, "F2"]);
+    assert.equal(native.bells, 1);
+
+    const page = await openPage(browser, server.url);
+    await page.evaluate(handOver, replies);
+    await page.waitForFunction(() => window.mapconvPage.run === 2 && window.mapconvPage.state === "waiting");
+    await typeKeys(page, ["F2"]);  // the keys still work: the menu's key comes from them
+    await page.waitForFunction(() => window.mapconvPage.state === "ended");
+    assertSameScreen(await pageCells(page), native, false);
+    assert.equal(await page.evaluate(() => window.mapconvPage.bells), native.bells);
+    assert.equal(await page.textContent("#stderr"), native.stderr);
+    assert.equal(await page.evaluate(() => window.mapconvPage.status), native.status);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}
 
 test("the batch panel writes mapconv-batch's bytes and lists its rejected lines", async () => {
   const lines = ["# survey, 1988", "45.5 75.5 BM-1", "-33.9,-18.4,BM-2", "91 0 BM-3", "4x.5 75 bad",

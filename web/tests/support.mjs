@@ -80,11 +80,13 @@ export async function settle(page) {
   });
 }
 
-// Keys as a person types them: F-keys by name, text character by character.
+// Keys as a person types them: F-keys by name, text character by character, "\x03" as
+// Ctrl-C.
 export async function typeKeys(page, keys) {
+  const named = { "\n": "Enter", "\x03": "Control+c" };
   for (const key of keys) {
     if (/^F\d+$/.test(key)) await page.keyboard.press(key);
-    else for (const ch of key) await page.keyboard.press(ch === "\n" ? "Enter" : ch);
+    else for (const ch of key) await page.keyboard.press(named[ch] || ch);
   }
   await settle(page);
 }
