@@ -13,9 +13,9 @@
 // The page's side: `Module.page`, set by the script that starts the run (web/mapconv.js).
 // clang-format off
 EM_JS(void, page_draw, (const std::uint8_t* memory, int columns, int rows, int mode,
-                        int cursor_row, int cursor_column, int cursor_visible), {
+                        int cursor_row, int cursor_column, int cursor_visible, int cursor_shape), {
     Module.page.draw(HEAPU8.subarray(memory, memory + columns * rows * 2), columns, rows, mode,
-                     cursor_row, cursor_column, cursor_visible !== 0);
+                     cursor_row, cursor_column, cursor_visible !== 0, cursor_shape);
 });
 EM_ASYNC_JS(int, page_next_key, (), { return await Module.page.nextKey(); });
 EM_ASYNC_JS(void, page_yield, (), { await new Promise((resolve) => setTimeout(resolve, 0)); });
@@ -78,7 +78,7 @@ void WebBackend::draw(const Machine& machine) const {
     const bool visible =
         (cursor.shape & 0x2000) == 0 && cursor.row < rows && cursor.column < video.columns;
     page_draw(memory.data(), video.columns, rows, video.mode, cursor.row, cursor.column,
-              visible ? 1 : 0);
+              visible ? 1 : 0, cursor.shape);
 }
 
 std::uint16_t WebBackend::wait_keystroke(const Machine& machine) {

@@ -83,7 +83,7 @@ function drawRow(r, bytes, columns, monochrome) {
   }
 }
 
-function draw(memory, columns, rows, mode, cursorRow, cursorColumn, cursorVisible) {
+function draw(memory, columns, rows, mode, cursorRow, cursorColumn, cursorVisible, cursorShape) {
   const monochrome = mode === 7;
   if (rowElements.length !== rows) buildScreen(rows);
   screenElement.classList.toggle("monochrome", monochrome);
@@ -96,9 +96,14 @@ function draw(memory, columns, rows, mode, cursorRow, cursorColumn, cursorVisibl
     drawRow(r, bytes, columns, monochrome);
     shownRows[r] = { bytes: bytes.slice(), monochrome };
   }
+  // The scan lines of the cursor's shape, of a cell's 8 (colour) or 14 (monochrome).
+  const lines = monochrome ? 14 : 8;
+  const first = Math.min((cursorShape >> 8) & 0x1f, lines - 1);
+  const last = Math.max(first, Math.min(cursorShape & 0x1f, lines - 1));
   cursorElement.hidden = !cursorVisible;
   cursorElement.style.left = cursorColumn + "ch";
-  cursorElement.style.top = (cursorRow * 1.17 + 0.95) + "em";
+  cursorElement.style.top = (cursorRow + first / lines) * 1.17 + "em";
+  cursorElement.style.height = ((last - first + 1) / lines) * 1.17 + "em";
   observed.cursor = cursorVisible ? [cursorRow, cursorColumn] : null;
 }
 
