@@ -96,8 +96,9 @@ function draw(memory, columns, rows, mode, cursorRow, cursorColumn, cursorVisibl
     drawRow(r, bytes, columns, monochrome);
     shownRows[r] = { bytes: bytes.slice(), monochrome };
   }
-  // The scan lines of the cursor's shape, of a cell's 8 (colour) or 14 (monochrome).
-  const lines = monochrome ? 14 : 8;
+  // The scan lines of the cursor's shape, of a cell's 8: the machine keeps one shape for
+  // every mode, so the monochrome cursor is the same underline.
+  const lines = 8;
   const first = Math.min((cursorShape >> 8) & 0x1f, lines - 1);
   const last = Math.max(first, Math.min(cursorShape & 0x1f, lines - 1));
   cursorElement.hidden = !cursorVisible;
