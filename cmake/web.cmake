@@ -36,7 +36,8 @@ target_include_directories(mapconv-batch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tbb_s
 # libstdc++'s texts.
 target_compile_options(mapconv-batch PRIVATE "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/float_to_chars.hpp")
 target_link_libraries(mapconv-batch PRIVATE mapconv_points)
-target_link_options(mapconv-batch PRIVATE --no-entry -sEXPORT_NAME=createBatch -sENVIRONMENT=worker
+# WORKERFS: the chosen file is read where it lies, in slices, never copied whole.
+target_link_options(mapconv-batch PRIVATE --no-entry -sEXPORT_NAME=createBatch -sENVIRONMENT=worker -lworkerfs.js
                     "-sEXPORTED_RUNTIME_METHODS=['FS','ccall']"
                     "-sEXPORTED_FUNCTIONS=['_mapconv_web_batch']")
 set_target_properties(mapconv mapconv-batch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${MAPCONV_WEB_DIR})

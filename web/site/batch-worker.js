@@ -4,7 +4,7 @@
 importScripts("mapconv-batch.js");
 
 onmessage = async ({ data }) => {
-  const { file, form, format } = data;
+  const { file, form, format, inPlaceAbove } = data;
   const module = await createBatch();
   const FS = module.FS;
 
@@ -32,7 +32,7 @@ onmessage = async ({ data }) => {
       lastPost = now;
     }
   };
-  const name = file.name.replace(/\//g, "_") || "points";
+  const name = file.name;
   const prefix = name + ":";
   const takeLine = (line) => {
     if (line.startsWith(prefix)) {
@@ -67,10 +67,16 @@ onmessage = async ({ data }) => {
   FS.mkdev("/dev/batch-output", 0o666, FS.makedev(64, 0));
   FS.mkdev("/dev/batch-errors", 0o666, FS.makedev(64, 1));
 
-  // The file under its own name, so the messages name it as mapconv-batch would.
+  // The file under its own name, so the messages name it as mapconv-batch would. Copied
+  // into the worker's memory when it is small enough (faster: each slice read in place
+  // costs a round trip), else read in place (WORKERFS), slice by slice.
   FS.mkdir("/input");
+  if (file.size > inPlaceAbove) {
+    FS.mount(FS.filesystems.WORKERFS, { files: [file] }, "/input");
+  } else {
+    FS.writeFile("/input/" + name, new Uint8Array(await file.arrayBuffer()));
+  }
   FS.chdir("/input");
-  FS.writeFile(name, new Uint8Array(await file.arrayBuffer()));
   const out = FS.open("/dev/batch-output", "w");
   const err = FS.open("/dev/batch-errors", "w");
   const started = performance.now();
@@ -80,7 +86,6 @@ onmessage = async ({ data }) => {
   const seconds = (performance.now() - started) / 1000;
   FS.close(out);
   FS.close(err);
-  FS.unlink(name);
   if (text) takeLine(text);
   flushRejected(true);
   postMessage({ type: "done", status, seconds, messages,

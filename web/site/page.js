@@ -322,6 +322,8 @@ const batch = {
 };
 const batchListLimit = 1000;  // lines listed; the count goes on beyond
 window.mapconvBatch = { state: "idle" };
+// Files above this size are read where they lie rather than copied into the worker.
+window.mapconvBatchInPlaceAbove = 256 * 1024 * 1024;
 
 function chooseBatchFile(file) {
   batch.file = file;
@@ -394,7 +396,7 @@ document.getElementById("batch-form").addEventListener("submit", (event) => {
       batch.worker = null;
     }
   };
-  worker.postMessage({ file: batch.file, form, format });
+  worker.postMessage({ file: batch.file, form, format, inPlaceAbove: window.mapconvBatchInPlaceAbove });
 });
 
 start();

@@ -179,7 +179,9 @@ test("the batch panel writes mapconv-batch's bytes and lists its rejected lines"
   const file = scratchFile("points.txt", lines.join("\n") + "\n");
   const page = await openPage(browser, server.url);
   await page.setInputFiles("#batch-file", file);
-  for (const [format, value] of [["csv", "1"], ["row", "0"], ["jsonl", "2"]]) {
+  // Each format; the file copied into the worker, and read in place as a large one is.
+  for (const [format, value, inPlaceAbove] of [["csv", "1", 1 << 28], ["csv", "1", 0], ["row", "0", 0], ["jsonl", "2", 1 << 28]]) {
+    await page.evaluate((size) => { window.mapconvBatchInPlaceAbove = size; }, inPlaceAbove);
     const native = nativeBatch(["-f", "degrees", "-o", format], file);
     await page.selectOption("#batch-form-kind", "1");
     await page.selectOption("#batch-format", value);
