@@ -17,47 +17,54 @@ namespace mapconv_float_text {
 
 // Exact shortest digits where the float is between 1e-5 and 1e10, the fixed range of the
 // records: the float is m * 2^e, its rounding interval and every decimal candidate are
-// compared as integers over a common denominator, which fit 128 bits there. False
-// outside that range.
+// compared as integers over a common denominator, in 64 bits. False outside that range,
+// or where a product would not fit (then the caller takes the slow way).
 inline bool shortest_exact(float value, std::string& digits, int& exponent) {
-    using u128 = unsigned __int128;
+    using u64 = std::uint64_t;
     if (!(value >= 1e-5f && value < 1e10f)) return false;
-    int e2 = 0;
-    const float fraction = std::frexp(value, &e2);  // value = fraction * 2^e2, fraction in [0.5, 1)
-    const auto m = static_cast<std::uint32_t>(std::ldexp(fraction, 24));
-    const int e = e2 - 24;  // value = m * 2^e
+    const auto bits = __builtin_bit_cast(std::uint32_t, value);
+    const auto m = static_cast<u64>((bits & 0x7FFFFF) | 0x800000);  // normal throughout the range
+    const int e = static_cast<int>((bits >> 23) & 0xFF) - 150;         // value = m * 2^e
     // x = N / Q for the value and the ends of the interval that reads back to it.
-    u128 q = 1, n = m, lo = 4 * static_cast<u128>(m) - (m == (1u << 23) ? 1 : 2),
-         hi = 4 * static_cast<u128>(m) + 2;
+    u64 q = 1, n = m, lo = 4 * m - (m == (1u << 23) ? 1 : 2), hi = 4 * m + 2;
     if (e < 2) {
-        q = static_cast<u128>(1) << (2 - e);
-        n = 4 * static_cast<u128>(m);
+        q = u64{1} << (2 - e);
+        n = 4 * m;
     } else {
-        n = static_cast<u128>(m) << e;
+        n = m << e;
         lo <<= (e - 2);
         hi <<= (e - 2);
     }
     const bool inclusive = (m & 1) == 0;  // a tie reads back to the even mantissa
-    static constexpr auto powers = [] {
-        struct Table {
-            u128 value[40];
-        } t{};
-        t.value[0] = 1;
-        for (int i = 1; i < 40; ++i) t.value[i] = t.value[i - 1] * 10;
-        return t;
-    }();
-    auto power = [](int k) { return powers.value[k]; };
+    static constexpr u64 powers[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+                                     10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+                                     100000000000ull, 1000000000000ull, 10000000000000ull,
+                                     100000000000000ull, 1000000000000000ull};
+    bool overflow = false;
+    auto times = [&](u64 a, u64 b) {
+        u64 r = 0;
+        overflow = overflow || __builtin_mul_overflow(a, b, &r);
+        return r;
+    };
+    auto power = [&](int k) {
+        if (k < 0 || k > 15) {
+            overflow = true;
+            return u64{1};
+        }
+        return powers[k];
+    };
     // Compares D * 10^k with N / Q: negative, zero or positive.
-    auto compare = [&](u128 d, int k, u128 x) {
-        const u128 left = k >= 0 ? d * q * power(k) : d * q;
-        const u128 right = k >= 0 ? x : x * power(-k);
+    auto compare = [&](u64 d, int k, u64 x) {
+        const u64 left = k >= 0 ? times(times(d, q), power(k)) : times(d, q);
+        const u64 right = k >= 0 ? x : times(x, power(-k));
         return left < right ? -1 : left > right ? 1 : 0;
     };
-    auto inside = [&](u128 d, int k) {
+    auto inside = [&](u64 d, int k) {
         const int below = compare(d, k, lo), above = compare(d, k, hi);
         return inclusive ? below >= 0 && above <= 0 : below > 0 && above < 0;
     };
-    int top = static_cast<int>(std::floor(std::log10(static_cast<double>(value))));
+    // The decimal exponent of the first digit: from the binary one, then made exact.
+    int top = ((e + 23) * 30103) / 100000 - 1;
     while (compare(1, top, n) > 0) --top;
     while (compare(1, top + 1, n) <= 0) ++top;
     // The candidates of a length: the decimals of that many digits either side of the
@@ -65,23 +72,16 @@ inline bool shortest_exact(float value, std::string& digits, int& exponent) {
     // lie between it and the value), so the shortest is found by halving.
     struct Pick {
         bool found = false;
-        u128 d = 0;
+        u64 d = 0;
         int k = 0;
     };
     auto pick = [&](int precision) {
         Pick result;
         const int k = top - precision + 1;
-        const u128 numerator = k >= 0 ? n : n * power(-k);
-        const u128 denominator = k >= 0 ? q * power(k) : q;
-        u128 floor, remainder;
-        if ((numerator >> 64) == 0) {  // a 64-bit division where it fits: much the faster
-            const auto a = static_cast<std::uint64_t>(numerator), b = static_cast<std::uint64_t>(denominator);
-            floor = a / b;
-            remainder = a % b;
-        } else {
-            floor = numerator / denominator;
-            remainder = numerator % denominator;
-        }
+        const u64 numerator = k >= 0 ? n : times(n, power(-k));
+        const u64 denominator = k >= 0 ? times(q, power(k)) : q;
+        if (overflow) return result;
+        const u64 floor = numerator / denominator, remainder = numerator % denominator;
         const bool low_in = floor > 0 && inside(floor, k);
         const bool high_in = remainder != 0 && inside(floor + 1, k);
         if (!low_in && !high_in) return result;
@@ -96,8 +96,7 @@ inline bool shortest_exact(float value, std::string& digits, int& exponent) {
     };
     int shortest_length = 1, longest = 9;
     Pick best = pick(longest);
-    if (!best.found) return false;  // not reached: nine digits always read back
-    while (shortest_length < longest) {
+    while (!overflow && best.found && shortest_length < longest) {
         const int middle = (shortest_length + longest) / 2;
         const Pick p = pick(middle);
         if (p.found) {
@@ -107,15 +106,19 @@ inline bool shortest_exact(float value, std::string& digits, int& exponent) {
             shortest_length = middle + 1;
         }
     }
-    auto d = static_cast<std::uint64_t>(best.d);  // at most ten digits
+    if (overflow || !best.found) return false;
+    u64 d = best.d;
     int k10 = best.k;
     while (d % 10 == 0 && d >= 10) {
         d /= 10;
         ++k10;
     }
-    digits.clear();
-    for (; d > 0; d /= 10) digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(d % 10)));
-    exponent = k10 + static_cast<int>(digits.size()) - 1;
+    char text[24];
+    int length = 0;
+    for (; d > 0; d /= 10) text[length++] = static_cast<char>('0' + static_cast<int>(d % 10));
+    digits.assign(std::string::size_type(length), '0');
+    for (int i = 0; i < length; ++i) digits[static_cast<std::size_t>(i)] = text[length - 1 - i];
+    exponent = k10 + length - 1;
     return true;
 }
 
@@ -193,7 +196,41 @@ inline std::string text(float value, int kind) {
     return sign + (f.size() <= s.size() ? f : s);
 }
 
+// Writes the text at first. Over the exact range without a string on the heap: the
+// records write millions of these.
 inline std::to_chars_result put(char* first, char* last, float value, int kind) {
+    const float magnitude = std::fabs(value);
+    std::string digits;  // short enough to stay in the string itself
+    int exponent = 0;
+    if (kind != 2 && shortest_exact(magnitude, digits, exponent)) {
+        const int length = static_cast<int>(digits.size());
+        const int fixed_length = exponent < 0 ? length + 1 - exponent
+                                 : exponent >= length - 1 ? exponent + 1
+                                                          : length + 1;
+        const int scientific_length = length + (length > 1 ? 1 : 0) + 4;
+        if (kind == 1 || fixed_length <= scientific_length) {
+            char text[48];
+            char* at = text;
+            if (std::signbit(value)) *at++ = '-';
+            if (exponent < 0) {
+                *at++ = '0';
+                *at++ = '.';
+                for (int i = 0; i < -exponent - 1; ++i) *at++ = '0';
+                for (char c : digits) *at++ = c;
+            } else if (exponent >= length - 1) {  // an integer, exactly
+                at = std::to_chars(at, text + sizeof text, static_cast<std::uint64_t>(magnitude)).ptr;
+            } else {
+                for (int i = 0; i < length; ++i) {
+                    if (i == exponent + 1) *at++ = '.';
+                    *at++ = digits[static_cast<std::size_t>(i)];
+                }
+            }
+            const auto size = static_cast<std::size_t>(at - text);
+            if (static_cast<std::size_t>(last - first) < size) return {last, std::errc::value_too_large};
+            std::memcpy(first, text, size);
+            return {first + size, std::errc{}};
+        }
+    }
     const std::string t = text(value, kind);
     if (static_cast<std::size_t>(last - first) < t.size()) return {last, std::errc::value_too_large};
     std::memcpy(first, t.data(), t.size());

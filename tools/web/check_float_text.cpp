@@ -21,7 +21,12 @@ void check(float v) {
         const auto r = kind == 0 ? std::to_chars(buffer, buffer + sizeof buffer, v)
                                  : std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
         const std::string expected(buffer, r.ptr);
-        const std::string got = mapconv_float_text::text(v, kind);
+        char ours[128];
+        const auto o = mapconv_float_text::put(ours, ours + sizeof ours, v, kind);
+        const std::string got(ours, o.ptr);
+        if (got != mapconv_float_text::text(v, kind) && ++wrong <= 20) {
+            std::printf("%08x kind %d: the two ways differ\n", std::bit_cast<std::uint32_t>(v), kind);
+        }
         ++checked;
         if (got != expected && ++wrong <= 20) {
             std::printf("%08x kind %d: libstdc++ %s, ours %s\n", std::bit_cast<std::uint32_t>(v), kind,
