@@ -59,6 +59,17 @@ describe("the menu", () => {
       const native = nativeScreen(monochrome ? ["--monochrome"] : []);
       assertSameScreen(await pageCells(page), native, monochrome);
       assert.deepEqual(await page.evaluate(() => window.mapconvPage.cursor), native.cursor);
+      if (!monochrome) {
+        // Selected and copied, the screen is its 25 rows of text.
+        const copied = await page.evaluate(() => {
+          const range = document.createRange();
+          range.selectNodeContents(document.getElementById("screen"));
+          getSelection().removeAllRanges();
+          getSelection().addRange(range);
+          return getSelection().toString();
+        });
+        assert.equal(copied, native.text.join("\n") + "\n");
+      }
       assert.deepEqual(page.errors, []);
       await page.close();
     });
