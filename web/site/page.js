@@ -128,6 +128,16 @@ function fitScreen() {
 }
 window.addEventListener("resize", fitScreen);
 
+// What a screen reader says as the screen changes: the row the program waits at, when
+// it is new, and the bell.
+const spokenElement = document.getElementById("spoken");
+let lastSpoken = "";
+function speak(text, always = false) {
+  if (!text || (!always && text === lastSpoken)) return;
+  lastSpoken = text;
+  spokenElement.textContent = text;
+}
+
 // ---- keys ----
 
 let currentRun = null;
@@ -201,7 +211,10 @@ class Run {
       ++observed.keysTaken;
       return Promise.resolve(this.keys.shift());
     }
-    if (this === currentRun) setState("waiting");
+    if (this === currentRun) {
+      setState("waiting");
+      speak(observed.cursor ? rowElements[observed.cursor[0]].textContent.trim() : "");
+    }
     return new Promise((resolve) => { this.waiter = resolve; });
   }
   error(bytes) {
@@ -214,6 +227,7 @@ class Run {
     if (this !== currentRun) return;
     ++observed.bells;
     screenElement.dataset.bells = String(observed.bells);
+    speak("bell", true);
     screenElement.classList.add("bell");
     setTimeout(() => screenElement.classList.remove("bell"), 120);
   }

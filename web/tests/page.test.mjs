@@ -82,7 +82,9 @@ const forms = [
   { key: "F1", batch: "utm", outOfRange: "62\n", end: "999\n",
     points: ["13 4427547.5 500000", "18 5038400.5 460935.4375", "61 5000000 600000", "1 -1e30 5"] },
   { key: "F2", batch: "degrees", outOfRange: "91\n", end: "999\n",
-    points: ["45.5 75.5", "-33.9 -18.4", "0.5 179", "84 -177", "1.5+1 -"] },
+    points: ["45.5 75.5", "-33.9 -18.4", "0.5 179", "84 -177", "1.5+1 -"],
+    // The line editor's keys: Esc and Ctrl-U clear the reply, Backspace takes one back.
+    edited: { "45.5 75.5": ["9\x1b45.57\b\n", "1\x1575.5\n"] } },
   { key: "F3", batch: "minutes", outOfRange: "91 0\n", end: "999 0\n",
     points: ["45 30 75 30", "-33 -54 -18 -24", "45 59.96 75 0.04", "16#2D 30 75 30"] },
 ];
@@ -107,7 +109,7 @@ test("typed replies give mapconv-batch's rows; out of range rings and asks again
     assert.deepEqual(await pageRows(page), before, `${form.key}: asked again on a screen as it was`);
 
     for (const [i, line] of form.points.entries()) {
-      await typeKeys(page, repliesOf(form, line));
+      await typeKeys(page, form.edited?.[line] ?? repliesOf(form, line));
       const rows = await pageRows(page);
       assert.equal(rows[5].slice(6, 74), batchRows[i], `${form.key} ${line}`);
     }

@@ -80,10 +80,10 @@ export async function settle(page) {
   });
 }
 
-// Keys as a person types them: F-keys by name, text character by character, "\x03" as
-// Ctrl-C.
+// Keys as a person types them: F-keys by name, text character by character; "\b",
+// "\x1b", "\x03" and "\x15" as Backspace, Esc, Ctrl-C and Ctrl-U.
 export async function typeKeys(page, keys) {
-  const named = { "\n": "Enter", "\x03": "Control+c" };
+  const named = { "\n": "Enter", "\b": "Backspace", "\x1b": "Escape", "\x03": "Control+c", "\x15": "Control+u" };
   for (const key of keys) {
     if (/^F\d+$/.test(key)) await page.keyboard.press(key);
     else for (const ch of key) await page.keyboard.press(named[ch] || ch);
