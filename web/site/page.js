@@ -410,6 +410,16 @@ document.getElementById("batch-form").addEventListener("submit", (event) => {
       batch.worker = null;
     }
   };
+  // A worker that fails (a file the browser cannot read, memory) says so, not nothing.
+  worker.onerror = (event) => {
+    event.preventDefault();
+    batch.progress.hidden = true;
+    batch.rate.textContent = "";
+    batch.summary.textContent = "The conversion failed: " + (event.message || "the worker stopped");
+    window.mapconvBatch = { state: "failed" };
+    worker.terminate();
+    batch.worker = null;
+  };
   worker.postMessage({ file: batch.file, form, format, inPlaceAbove: window.mapconvBatchInPlaceAbove });
 });
 
