@@ -1,7 +1,7 @@
 // The terminal program's screen on the headless machine, as JSON, for the page's browser
 // tests to compare with: each cell's code and attribute, the rows as text, the cursor,
 // the bells, the standard error and the exit status.
-//   screen_dump [--monochrome] [--input FILE] [KEY | TEXT]...
+//   screen_dump [--monochrome] [--env NAME=VALUE]... [--input FILE] [KEY | TEXT]...
 // F1..F12 press that key; any other argument is typed, '\n' as Enter. Without --input
 // the keys type the replies; with it, the file is standard input (mapconv < FILE).
 // The dump is taken when the run ends or waits for a key the arguments do not have.
@@ -10,6 +10,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/headless.hpp"
 #include "platform/keys.hpp"
@@ -42,10 +43,13 @@ int main(int argc, char** argv) {
     platform::HeadlessBackend backend;
     backend.set_input_terminal(true);
     bool monochrome = false;
+    std::vector<std::string> environment;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--monochrome") {
             monochrome = true;
+        } else if (arg == "--env" && i + 1 < argc) {
+            environment.emplace_back(argv[++i]);
         } else if (arg == "--input" && i + 1 < argc) {
             std::ifstream file(argv[++i], std::ios::binary);
             if (!file) {
@@ -62,6 +66,7 @@ int main(int argc, char** argv) {
             backend.type(arg);
         }
     }
+    backend.set_environment(environment);
     platform::Machine machine(backend);
     machine.set_video_mode(monochrome ? 7 : 3);
     try {

@@ -179,13 +179,19 @@ screenElement.addEventListener("keydown", (event) => {
 
 // ---- one run of the program ----
 
+// The program's switches from the page's address, as the environment gives them in a
+// terminal: index.html?TRQPRG&TRQSNO. "monochrome" there ticks the box.
+const query = new URLSearchParams(location.search);
+const switches = [...query].filter(([name]) => /^TRQ[A-Z]{3}$/.test(name)).map(([name, value]) => name + "=" + value);
+if (query.has("monochrome")) monochromeBox.checked = true;
+
 class Run {
   constructor(input, monochrome) {
     this.id = ++observed.run;
     this.input = input;  // Uint8Array of the reply file, or null: the keys type the replies
     this.inputPosition = 0;
     this.monochrome = monochrome;
-    this.environment = [];
+    this.environment = switches;
     this.keys = [];
     this.waiter = null;
     this.ended = false;

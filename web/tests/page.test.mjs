@@ -52,11 +52,19 @@ after(async () => {
   server?.stop();
 });
 
+// The page's address carries the switches, as the environment does in a terminal.
+const menus = [
+  { name: "colours", query: "", native: [], monochrome: false },
+  { name: "monochrome looks", query: "?monochrome", native: ["--monochrome"], monochrome: true },
+  { name: "colour attributes on a monochrome screen (TRQPRG)", query: "?monochrome&TRQPRG",
+    native: ["--monochrome", "--env", "TRQPRG="], monochrome: true },
+];
 describe("the menu", () => {
-  for (const monochrome of [false, true]) {
-    test(`cells and ${monochrome ? "monochrome looks" : "colours"} are the headless screen's`, async () => {
-      const page = await openPage(browser, server.url, { monochrome });
-      const native = nativeScreen(monochrome ? ["--monochrome"] : []);
+  for (const menu of menus) {
+    test(`cells and ${menu.name} are the headless screen's`, async () => {
+      const page = await openPage(browser, server.url + menu.query);
+      const native = nativeScreen(menu.native);
+      const monochrome = menu.monochrome;
       assertSameScreen(await pageCells(page), native, monochrome);
       assert.deepEqual(await page.evaluate(() => window.mapconvPage.cursor), native.cursor);
       if (!monochrome) {

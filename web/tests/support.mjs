@@ -58,15 +58,11 @@ export function nativeBatch(args, file) {
 }
 
 // A fresh page with the program waiting at the menu.
-export async function openPage(browser, url, { monochrome = false } = {}) {
+export async function openPage(browser, url) {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   page.errors = [];
   page.on("pageerror", (e) => page.errors.push(e.message));
   await page.goto(url);
-  if (monochrome) {
-    await page.waitForFunction(() => window.mapconvPage.state === "waiting");
-    await page.check("#monochrome");
-  }
   await settle(page);
   await page.focus("#screen");
   return page;
