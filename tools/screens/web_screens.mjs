@@ -14,7 +14,8 @@ const browser = await launchBrowser();
 const page = await openPage(browser, server.url);
 await page.setViewportSize({ width: 1280, height: 640 });
 await page.evaluate(() => window.dispatchEvent(new Event("resize")));
-await page.screenshot({ path: out("web-menu.png") });
+// The cursor as drawn, not wherever its blink happens to be.
+await page.screenshot({ path: out("web-menu.png"), animations: "disabled" });
 
 await typeKeys(page, ["F2"]);
 for (const [latitude, longitude] of [["45.5", "75.5"], ["40", "105"], ["-33.9", "-18.4"], ["52", "-1"]]) {
@@ -27,6 +28,6 @@ await page.click("#batch-run");
 await page.waitForFunction(() => window.mapconvBatch.state === "done");
 await page.focus("#screen");
 await settle(page);
-await page.screenshot({ path: out("web-f2-and-batch.png") });
+await page.screenshot({ path: out("web-f2-and-batch.png"), animations: "disabled" });
 await browser.close();
 server.stop();
