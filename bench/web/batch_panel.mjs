@@ -4,14 +4,12 @@
 //   node bench/web/batch_panel.mjs [POINTS [FORMAT]]     (after scripts/build-web and a native build)
 // MAPCONV_WEB_DIR and MAPCONV_NATIVE_DIR as for web/tests; POINTS defaults to 10^6.
 import { execFileSync } from "node:child_process";
-import { createRequire } from "node:module";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const support = await import(path.join(here, "../../web/tests/support.mjs"));
 const { launchBrowser, nativeDir, scratchFile, startServer } = support;
-createRequire(import.meta.url);
 
 const points = Number(process.argv[2] || 1e6);
 const format = process.argv[3] || "csv";  // row, csv or jsonl
