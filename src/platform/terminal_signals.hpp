@@ -9,11 +9,17 @@ namespace platform {
 
 extern volatile std::sig_atomic_t pending_signal;  // first of SIGINT, SIGTERM, SIGHUP, SIGQUIT
 extern volatile std::sig_atomic_t pending_resize;
+extern volatile std::sig_atomic_t pending_stop;  // SIGTSTP: the run stops where it waits next
 extern int wake_pipe[2];
 
 // The wake pipe and the handlers; false (errno set) when the pipe cannot be made.
 bool install_signal_handlers();
 void drain_wake_pipe();
+
+// Stops the process as SIGTSTP's default action does; returns once continued.
+void stop_self();
+// The terminal's foreground process group is this process's.
+bool in_foreground(int tty);
 
 // From the start of the restore on, job control and resizing must not reach a handler that
 // would paint the terminal again (curses' SIGTSTP handler does).

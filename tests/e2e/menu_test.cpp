@@ -342,7 +342,7 @@ struct StopPoint {
 
 // From the start of the restore nothing may paint the terminal again. Curses' own SIGTSTP
 // handler would: raw mode and the alternate screen back after the restore, for good. (A
-// stop before the key is read is curses' to handle, and it drops the keys typed ahead.)
+// stop before the key is read: tests/e2e/job_control_test.cpp.)
 TEST(TerminalMenu, AStopOrResizeSignalDuringTheExitLeavesTheTerminalRestored) {
     const StopPoint points[] = {
         {"while the exit's first write to the terminal waits",
