@@ -19,7 +19,13 @@ cmake -S "$root" -B "$build" -DMAPCONV_TSAN=ON -DMAPCONV_TESTS=OFF -DMAPCONV_TOO
 cmake --build "$build" -j"$jobs" --target mapconv-batch >/dev/null
 
 export TSAN_OPTIONS="suppressions=$here/tbb.supp halt_on_error=1 exitcode=66"
-version=$("$build/mapconv-batch" --version)
+# A kernel with more address-space randomisation than the sanitizer's layout allows makes
+# every program built with it die at start ("unexpected memory mapping"): run without it.
+run=""
+if "$build/mapconv-batch" --version 2>&1 | grep -q "unexpected memory mapping"; then
+    run="setarch $(uname -m) -R"
+fi
+version=$($run "$build/mapconv-batch" --version)
 [ "$version" = "$("$plain" --version)" ] || { echo "tsan: --version gave '$version'" >&2; exit 1; }
 
 work="$build/tsan-work"
@@ -36,7 +42,7 @@ awk 'BEGIN {
 }' >"$work/lines.txt"
 
 status=0
-"$build/mapconv-batch" -j 4 -f degrees "$work/lines.txt" >"$work/tsan.out" 2>"$work/tsan.err" || status=$?
+$run "$build/mapconv-batch" -j 4 -f degrees "$work/lines.txt" >"$work/tsan.out" 2>"$work/tsan.err" || status=$?
 "$plain" -j 4 -f degrees "$work/lines.txt" >"$work/plain.out" 2>"$work/plain.err" || true
 if grep -q "ThreadSanitizer" "$work/tsan.err"; then
     grep -m 1 -A 40 "WARNING: ThreadSanitizer" "$work/tsan.err" >&2
