@@ -6,11 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "pty_session.hpp"
@@ -55,7 +53,7 @@ TEST(JobControl, AStoppedRunKilledFromTheShellDiesOfTheSignal) {
         SessionOptions options;
         options.program = "/bin/bash";
         options.arguments = {"--norc", "--noprofile", "-i"};
-        options.set_environment = {{"PS1", "$ "}, {"PROMPT_COMMAND", ""}};
+        options.set_environment = {{"PS1", "$ "}, {"PROMPT_COMMAND", ""}, {"HISTFILE", "/dev/null"}};
         options.capture_stderr = false;  // the prompt and the job reports are the terminal's
         Session s(options);
         ASSERT_TRUE(s.wait_for_text("$ ")) << s.screen_dump();
