@@ -45,11 +45,13 @@ pid_t only_child(pid_t parent) {
 // `kill %1` of an interactive shell sends the signal and then SIGCONT to the stopped job
 // (bash does the second only for SIGTERM and SIGHUP; the explicit one stands in for the
 // others). The run, continued in the background, must die of the signal, not stop again
-// on its first write to the terminal.
+// on its first write to the terminal. The same for a job that `bg` continued and that
+// then stopped on its output (SIGTTOU) with the screen still its own.
 TEST(JobControl, AStoppedRunKilledFromTheShellDiesOfTheSignal) {
     if (::access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash";
+    for (const bool continued_in_background : {false, true}) {
     for (const int number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-        SCOPED_TRACE(strsignal(number));
+        SCOPED_TRACE(std::string(strsignal(number)) + (continued_in_background ? ", after bg" : ""));
         SessionOptions options;
         options.program = "/bin/bash";
         options.arguments = {"--norc", "--noprofile", "-i"};
@@ -65,20 +67,38 @@ TEST(JobControl, AStoppedRunKilledFromTheShellDiesOfTheSignal) {
         ASSERT_GT(run, 0);
         ::kill(run, SIGTSTP);
         // Typed before the prompt, the line would be echoed twice.
-        ASSERT_TRUE(s.wait_until([&] {
-            return s.screen_contains("Stopped") && s.cursor().column == 2 &&
-                   s.row_text(s.cursor().row).starts_with("$ ");
-        })) << s.screen_dump();
+        auto prompt_after = [&](std::string_view text) {
+            return s.wait_until([&] {
+                return s.screen_contains(text) && s.cursor().column == 2 && s.row_text(s.cursor().row).starts_with("$ ");
+            });
+        };
+        ASSERT_TRUE(prompt_after("Stopped")) << s.screen_dump();
+        if (continued_in_background) {
+            s.type("bg\r");
+            ASSERT_TRUE(prompt_after("mapconv &")) << s.screen_dump();
+            // Running until its first write; the shell tells of the stop when asked.
+            bool stopped_again = false;
+            for (int ask = 0; ask < 50 && !stopped_again; ++ask) {
+                s.wait_until([] { return false; }, 20ms);
+                s.type("jobs\r");
+                ASSERT_TRUE(s.wait_until([&] {
+                    return s.cursor().column == 2 && s.cursor().row > 0 &&
+                           s.row_text(s.cursor().row - 1).starts_with("[1]+");
+                })) << s.screen_dump();
+                stopped_again = s.row_text(s.cursor().row - 1).find("Stopped") != std::string::npos;
+            }
+            ASSERT_TRUE(stopped_again) << s.screen_dump();
+        }
         const std::string name = sigabbrev_np(number);
         // The echo, not the line typed, says "status=".
         s.type("kill -" + name + " %1; kill -CONT %1 2>/dev/null; wait %1; echo \"stat\"\"us=$?.\"\r");
         const std::string want = "status=" + std::to_string(128 + number) + ".";
         EXPECT_TRUE(s.wait_until([&] { return s.screen_contains("status="); })) << s.screen_dump();
         EXPECT_TRUE(s.screen_contains(want)) << s.screen_dump();
-        EXPECT_FALSE(s.screen_contains("tty output")) << s.screen_dump();
         EXPECT_NE(process_state(run), 'T');
         s.type("exit\r");
         EXPECT_TRUE(s.wait_exit().has_value());
+    }
     }
 }
 
