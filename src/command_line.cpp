@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "textio/shown_text.hpp"
+
 namespace {
 
 // After the usage line and the options, as the help of a filter reads.
@@ -42,9 +44,9 @@ std::optional<int> handle_command_line(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        return refuse(e.what());
+        return refuse(textio::shown(e.what()));
     }
     const std::vector<std::string> extras = app.remaining();
-    if (!extras.empty()) return refuse("unexpected argument '" + extras.front() + "'");
+    if (!extras.empty()) return refuse("unexpected argument '" + textio::shown(extras.front()) + "'");
     return std::nullopt;
 }

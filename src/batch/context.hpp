@@ -8,6 +8,7 @@
 #include "batch/filter.hpp"
 #include "batch/output.hpp"
 #include "geodesy/geodesy.hpp"
+#include "textio/shown_text.hpp"
 
 namespace batch {
 
@@ -23,7 +24,7 @@ struct Context {
 
     // The name of an input in messages.
     static std::string shown_name(const std::string& file) {
-        return file == "-" ? "<stdin>" : file;
+        return file == "-" ? "<stdin>" : textio::shown(file);
     }
     // "NAME:LINE: "
     static std::string where(std::string_view name, std::uint64_t line) {

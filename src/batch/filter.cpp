@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "batch/context.hpp"
+#include "batch/handoff.hpp"
 #include "batch/input.hpp"
 #include "batch/number_text.hpp"
 
@@ -273,13 +274,40 @@ void run_lines(Context& cx) {
     const tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism,
                                           static_cast<std::size_t>(s.jobs));
     tbb::task_arena arena(s.jobs);
+    // Each stage takes over the chunk and its own state as the token brings them, and
+    // hands them on (batch/handoff.hpp: for ThreadSanitizer alone).
+    const void* reading = &next_input;
+    const void* writing = &stopped;
+    auto read_stage = [&](tbb::flow_control& fc) {
+        taken_over(reading);
+        Chunk* c = read_chunk(fc);
+        handed_over(c);
+        handed_over(reading);
+        return c;
+    };
+    auto convert_stage = [&](Chunk* c) {
+        taken_over(c);
+        convert_chunk(c);
+        handed_over(c);
+        return c;
+    };
+    auto write_stage = [&](Chunk* c) {
+        taken_over(c);
+        taken_over(writing);
+        write_chunk(c);
+        handed_over(writing);
+    };
+    handed_over(reading);
+    handed_over(writing);
     arena.execute([&] {
         tbb::parallel_pipeline(
             static_cast<std::size_t>(2 * s.jobs),
-            tbb::make_filter<void, Chunk*>(tbb::filter_mode::serial_in_order, read_chunk) &
-                tbb::make_filter<Chunk*, Chunk*>(tbb::filter_mode::parallel, convert_chunk) &
-                tbb::make_filter<Chunk*, void>(tbb::filter_mode::serial_in_order, write_chunk));
+            tbb::make_filter<void, Chunk*>(tbb::filter_mode::serial_in_order, read_stage) &
+                tbb::make_filter<Chunk*, Chunk*>(tbb::filter_mode::parallel, convert_stage) &
+                tbb::make_filter<Chunk*, void>(tbb::filter_mode::serial_in_order, write_stage));
     });
+    taken_over(reading);
+    taken_over(writing);
 }
 
 int run(const Settings& settings, int output_fd, int error_fd) {

@@ -8,6 +8,7 @@
 #include "batch/number_text.hpp"
 #include "points/checks.hpp"
 #include "textio/conversion.hpp"
+#include "textio/shown_text.hpp"
 
 namespace batch {
 namespace {
@@ -99,25 +100,10 @@ std::size_t skip_separator(std::string_view line, std::size_t at) {
 constexpr std::size_t shown_value_length = 40;
 
 void append_shown(std::string& out, std::string_view text) {
-    constexpr char hex[] = "0123456789abcdef";
-    const bool cut = text.size() > shown_value_length;
     out += '"';
-    for (const char c : text.substr(0, shown_value_length)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            // Nothing of the input reaches a terminal as a control sequence.
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 15];
-        } else {
-            out += c;
-        }
-    }
+    textio::append_shown(out, text.substr(0, shown_value_length), true);
     out += '"';
-    if (cut) out += "...";
+    if (text.size() > shown_value_length) out += "...";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "batch/filter.hpp"
+#include "textio/shown_text.hpp"
 
 namespace {
 
@@ -53,6 +54,12 @@ int main(int argc, char** argv) {
     app.formatter(std::make_shared<Formatter>());
     app.footer(footer);
     app.set_version_flag("--version", std::string("mapconv-batch ") + MAPCONV_VERSION);
+    // A usage error quotes the argument as typed: shown as every message shows a name.
+    app.failure_message([](const CLI::App* a, const CLI::Error& e) {
+        std::string text = textio::shown(e.what()) + "\n";
+        if (a->get_help_ptr() != nullptr) text += "Run with " + a->get_help_ptr()->get_name() + " for more information.\n";
+        return text;
+    });
     const std::map<std::string, batch::Form> forms{
         {"utm", batch::Form::utm}, {"degrees", batch::Form::degrees}, {"minutes", batch::Form::minutes}};
     const std::map<std::string, batch::Format> formats{

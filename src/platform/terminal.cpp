@@ -58,7 +58,7 @@ std::optional<std::uint16_t> TerminalBackend::State::read_key() {
 void TerminalBackend::State::wait_readable(int extra_fd) {
     pollfd fds[3] = {{tty, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}, {extra_fd, POLLIN, 0}};
     const nfds_t count = extra_fd >= 0 ? 3 : 2;
-    if (pending_signal != 0 || pending_resize != 0) return;
+    if (pending_signal != 0 || pending_resize != 0 || pending_stop != 0) return;
     const int ready = ::poll(fds, count, -1);
     // A terminal that has gone away would report ready for ever: end as a hangup does.
     const bool gone = ready < 0 ? errno != EINTR : (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
@@ -74,9 +74,47 @@ void TerminalBackend::State::apply_resize() {
     clearok(curscr, TRUE);
 }
 
+void TerminalBackend::State::take_typeahead(const Machine& machine) {
+    // Ctrl-C ends the run as at a prompt; the rest wait their turn, and a key that finds the
+    // buffer full rings the bell as a PC's keyboard did.
+    while (const auto key = read_key()) {
+        if (*key == keys::ctrl_c) finish(machine, 128 + SIGINT, SIGINT);
+        if (typeahead.size() < typeahead_capacity) {
+            typeahead.push_back(*key);
+        } else {
+            beep();
+        }
+    }
+}
+
+void TerminalBackend::State::suspend(const Machine& machine) {
+    pending_stop = 0;
+    // Keys that came before the stop are the run's: left in the terminal they would be the
+    // shell's input while the run is stopped.
+    take_typeahead(machine);
+    const bool foreground = in_foreground(tty);
+    if (foreground) {
+        def_prog_mode();
+        endwin();
+        left_for_stop = true;
+    }
+    stop_self();
+    // Killed while stopped (the shell's SIGTERM and SIGCONT): the exit comes next, and
+    // nothing is drawn on a terminal that may be the shell's by now.
+    if (pending_signal != 0) return;
+    if (left_for_stop && in_foreground(tty)) def_shell_mode();  // an stty meanwhile is the shell's to keep
+    left_for_stop = false;
+    clearok(curscr, TRUE);
+    render(machine);
+}
+
 void TerminalBackend::State::service_signals(const Machine& machine) {
     drain_wake_pipe();
     if (pending_signal != 0) finish(machine, 128 + pending_signal, pending_signal);
+    if (pending_stop != 0) {
+        suspend(machine);
+        if (pending_signal != 0) finish(machine, 128 + pending_signal, pending_signal);
+    }
     if (pending_resize != 0) {
         apply_resize();
         render(machine);
@@ -181,6 +219,9 @@ std::uint16_t TerminalBackend::wait_keystroke(const Machine& machine) {
     s.render(machine);
     for (;;) {
         s.service_signals(machine);
+        // A stop that came while the screen was drawn goes first: the keys there are now
+        // are taken into the type-ahead before it.
+        if (pending_signal != 0 || pending_stop != 0) continue;
         if (!s.too_small && !s.typeahead.empty()) {
             const std::uint16_t key = s.typeahead.front();
             s.typeahead.pop_front();
@@ -193,7 +234,7 @@ std::uint16_t TerminalBackend::wait_keystroke(const Machine& machine) {
             beep();
             continue;
         }
-        if (pending_resize != 0) continue;
+        if (pending_resize != 0 || pending_stop != 0) continue;
         s.wait_readable(-1);
     }
 }
@@ -203,14 +244,11 @@ long TerminalBackend::read_input(const Machine& machine, std::span<char> buffer)
     if (s.input_block.empty()) s.input_block.resize(input_block_bytes);
     for (;;) {
         const auto now = Clock::now();
-        if (pending_signal != 0 || pending_resize != 0 || now - s.last_input_check >= input_check_interval) {
+        if (pending_signal != 0 || pending_resize != 0 || pending_stop != 0 ||
+            now - s.last_input_check >= input_check_interval) {
             s.last_input_check = now;
             s.service_signals(machine);
-            // Keys typed meanwhile: Ctrl-C ends the run as at a prompt, the rest wait their turn.
-            while (const auto key = s.read_key()) {
-                if (*key == keys::ctrl_c) s.finish(machine, 128 + SIGINT, SIGINT);
-                if (s.typeahead.size() < typeahead_capacity) s.typeahead.push_back(*key);
-            }
+            s.take_typeahead(machine);
             if (pending_resize != 0) continue;
             if (now - s.last_render >= render_interval) s.render(machine);
         }

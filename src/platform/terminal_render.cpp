@@ -45,7 +45,7 @@ TerminalBackend::State::~State() {
 void TerminalBackend::State::restore() {
     if (screen != nullptr && !ended) {
         ended = true;
-        endwin();
+        if (!left_for_stop) endwin();
     }
 }
 
@@ -230,6 +230,10 @@ std::string TerminalBackend::State::replay(const Machine& machine) const {
 void TerminalBackend::State::finish(const Machine& machine, int status, int signal) {
     block_job_control_signals();
     return_unread_input();
+    // In the background (a stopped job killed from the shell) the terminal is the shell's:
+    // its modes come back, SIGTTOU being blocked, but nothing is drawn or flushed there.
+    const bool foreground = in_foreground(tty);
+    if (!ended && (!foreground || left_for_stop)) restore();
     if (!ended) {
         render(machine);
         restore();
@@ -240,7 +244,7 @@ void TerminalBackend::State::finish(const Machine& machine, int status, int sign
     }
     if (!held_error.empty()) write_all(STDERR_FILENO, held_error);
     // Keys typed into the run, or the rest of a sequence it did not know, are not the shell's.
-    ::tcflush(tty, TCIFLUSH);
+    if (foreground) ::tcflush(tty, TCIFLUSH);
     if (signal != 0) die_by_signal(signal);
     std::exit(status);
 }

@@ -11,19 +11,28 @@ namespace platform {
 
 volatile std::sig_atomic_t pending_signal = 0;  // first of SIGINT, SIGTERM, SIGHUP, SIGQUIT
 volatile std::sig_atomic_t pending_resize = 0;
+volatile std::sig_atomic_t pending_stop = 0;
 int wake_pipe[2] = {-1, -1};
 
 namespace {
 
-constexpr std::array<int, 5> caught_signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH};
+constexpr std::array<int, 6> caught_signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP};
 sigset_t ignored_by_caller;
 
 extern "C" void on_signal(int number) {
     const int saved_errno = errno;
     if (number == SIGWINCH) {
         pending_resize = 1;
-    } else if (pending_signal == 0) {
-        pending_signal = number;
+    } else if (number == SIGTSTP) {
+        pending_stop = 1;
+    } else {
+        if (pending_signal == 0) pending_signal = number;
+        // The run ends now, in the foreground or not: a write or a change of modes from
+        // the background (a stopped job killed, then continued) must not stop it again.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGTTOU, &ignore, nullptr);
     }
     if (wake_pipe[1] >= 0) {
         const char byte = 0;
@@ -64,6 +73,24 @@ void drain_wake_pipe() {
     while (::read(wake_pipe[0], bytes, sizeof bytes) > 0) {
     }
 }
+
+void stop_self() {
+    struct sigaction action {};
+    struct sigaction previous {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTSTP, &action, &previous);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigset_t mask;
+    ::sigprocmask(SIG_UNBLOCK, &set, &mask);
+    ::raise(SIGTSTP);  // stopped here until SIGCONT; the signals that came meanwhile are handled first
+    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+    ::sigaction(SIGTSTP, &previous, nullptr);
+}
+
+bool in_foreground(int tty) { return ::tcgetpgrp(tty) == ::getpgrp(); }
 
 void block_job_control_signals() {
     sigset_t set;

@@ -7,16 +7,23 @@
 
 namespace platform {
 
-extern volatile std::sig_atomic_t pending_signal;  // first of SIGINT, SIGTERM, SIGHUP, SIGQUIT
+// The first of SIGINT, SIGTERM, SIGHUP, SIGQUIT; from then on SIGTTOU is ignored.
+extern volatile std::sig_atomic_t pending_signal;
 extern volatile std::sig_atomic_t pending_resize;
+extern volatile std::sig_atomic_t pending_stop;  // SIGTSTP: the run stops where it waits next
 extern int wake_pipe[2];
 
 // The wake pipe and the handlers; false (errno set) when the pipe cannot be made.
 bool install_signal_handlers();
 void drain_wake_pipe();
 
-// From the start of the restore on, job control and resizing must not reach a handler that
-// would paint the terminal again (curses' SIGTSTP handler does).
+// Stops the process as SIGTSTP's default action does; returns once continued.
+void stop_self();
+// The terminal's foreground process group is this process's.
+bool in_foreground(int tty);
+
+// From the start of the restore on, job control and resizing must not reach a handler: a
+// stop and its resume, or a resize, would paint the terminal again.
 void block_job_control_signals();
 // Dies of the signal with its default action, so that the caller sees it; a signal the
 // caller ignored when the run began becomes the status 128 + number instead.

@@ -49,8 +49,11 @@ struct TerminalBackend::State {
     Clock::time_point last_input_check{};
     int cursor_visibility = -1;
     bool too_small = false;
+    bool left_for_stop = false;  // curses left for a stop (SIGTSTP) and not entered again
 
     // terminal.cpp: keys and standard input in, signals serviced.
+    void take_typeahead(const Machine& machine);  // the keys there are now, into the type-ahead
+    void suspend(const Machine& machine);         // stopped until continued
     std::optional<std::uint16_t> read_key();  // one key if the terminal has one now
     void wait_readable(int extra_fd);         // until the terminal, extra_fd or a signal
     void service_signals(const Machine& machine);

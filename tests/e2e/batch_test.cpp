@@ -290,4 +290,47 @@ TEST(BatchCommand, LinesTypedAtATerminalAreAnsweredAtOnce) {
     }
 }
 
+// A name is anyone's to choose: escape sequences (a window title, colours, a cleared
+// screen) and line breaks in file names and arguments reach standard error escaped, the way
+// a value from a line is, and each message stays one line.
+TEST(BatchCommand, HostileNamesReachStandardErrorEscaped) {
+    char directory[] = "/tmp/mapconv-batch-names-XXXXXX";
+    ASSERT_NE(::mkdtemp(directory), nullptr);
+    const std::string hostile = "esc\x1b]0;TITLE\x07\x1b[31mred\nline\x9b" "2J\\.txt";
+    const std::string shown = "esc\\x1b]0;TITLE\\x07\\x1b[31mred\\x0aline\\x9b2J\\\\.txt";
+    const std::string path = std::string(directory) + "/" + hostile;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string_view lines = "91 0\n45 75\n4\x1bx 1\n";
+    ASSERT_EQ(::write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    ::close(fd);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> messages;  // each on standard error
+    };
+    const std::string dir = directory;
+    const Case cases[] = {
+        {{"-f", "degrees", path},
+         {"\n" + dir + "/" + shown + ":1: latitude 91", "\n" + dir + "/" + shown + ":3: F6103", "\"4\\x1bx\""}},
+        {{"-f", "degrees", "--replies", path}, {dir + "/" + shown + ":"}},
+        {{"-f", "degrees", path + ".missing"}, {"mapconv-batch: " + dir + "/" + shown + ".missing: "}},
+        {{"-f", "\x1b[2J\x1b]0;x\x07"}, {"\\x1b[2J\\x1b]0;x\\x07 not in {utm,degrees,minutes}"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const BatchRun r = run_batch(c.arguments);
+        const std::string err = "\n" + r.err;
+        EXPECT_NE(r.status, 0);
+        for (const char byte : r.err) {
+            const auto b = static_cast<unsigned char>(byte);
+            EXPECT_TRUE(b == '\n' || (b >= 0x20 && b < 0x7F)) << "raw byte " << int(b) << " in " << r.err;
+        }
+        for (const std::string& message : c.messages) {
+            EXPECT_NE(err.find(message), std::string::npos) << "want " << message << "\n" << r.err;
+        }
+    }
+    ::unlink(path.c_str());
+    ::rmdir(directory);
+}
+
 }  // namespace

@@ -49,6 +49,7 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithStatus2) {
         {{""}, ""},
         {{"points.txt", "more.txt"}, "points.txt"},
         {{"--", "x"}, "--"},  // no operands at all, so not even the separator
+        {{"\x1b]0;x\x07\x1b[2J\n"}, "\\x1b]0;x\\x07\\x1b[2J\\x0a"},  // shown, not sent
     };
     for (const Case& c : cases) {
         const DetachedRun run = run_with(c.arguments);

@@ -342,7 +342,7 @@ struct StopPoint {
 
 // From the start of the restore nothing may paint the terminal again. Curses' own SIGTSTP
 // handler would: raw mode and the alternate screen back after the restore, for good. (A
-// stop before the key is read is curses' to handle, and it drops the keys typed ahead.)
+// stop before the key is read: tests/e2e/job_control_test.cpp.)
 TEST(TerminalMenu, AStopOrResizeSignalDuringTheExitLeavesTheTerminalRestored) {
     const StopPoint points[] = {
         {"while the exit's first write to the terminal waits",
@@ -551,11 +551,14 @@ TEST(TerminalMenu, NoTerminalGivesOneLineOnStandardErrorAndStatus2) {
     EXPECT_EQ(run.standard_output, "");
 }
 
-// A type without cursor addressing (dumb) would draw every text on one line.
+// A type without cursor addressing (dumb) would draw every text on one line. TERM is
+// anyone's to set: quoted back, its escape sequences (a title, a cleared screen) are shown
+// escaped, not sent.
 TEST(TerminalMenu, UnusableTerminalTypeGivesOneLineOnStandardErrorAndStatus2) {
     const std::pair<const char*, const char*> cases[] = {
         {"no-such-terminal", "'no-such-terminal'"},
         {"dumb", "'dumb': it has no cursor addressing"},
+        {"\x1b]0;x\x07\x1b[2J\n\x9b" "2J", "'\\x1b]0;x\\x07\\x1b[2J\\x0a\\x9b2J'"},
     };
     for (const auto& [term, named] : cases) {
         SCOPED_TRACE(term);
@@ -565,6 +568,10 @@ TEST(TerminalMenu, UnusableTerminalTypeGivesOneLineOnStandardErrorAndStatus2) {
         EXPECT_EQ(s.wait_exit(), 2);
         EXPECT_NE(s.error_output().find(named), std::string::npos) << s.error_output();
         EXPECT_EQ(s.error_output().find('\n'), s.error_output().size() - 1) << s.error_output();
+        for (const char byte : s.error_output()) {
+            const auto b = static_cast<unsigned char>(byte);
+            EXPECT_TRUE(b == '\n' || (b >= 0x20 && b < 0x7F)) << "raw byte " << int(b);
+        }
         EXPECT_TRUE(terminal_restored(s));
     }
 }

@@ -118,6 +118,9 @@ Session::Session(SessionOptions options) : rows_(options.rows), columns_(options
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);
     ::tcgetattr(slave, &initial_settings_);
 
+    int job_pipe[2] = {-1, -1};
+    if (options.as_job && ::pipe2(job_pipe, O_CLOEXEC) != 0) fail("pipe");
+
     pid_ = ::fork();
     if (pid_ < 0) fail("fork");
     if (pid_ == 0) {
@@ -144,8 +147,37 @@ Session::Session(SessionOptions options) : rows_(options.rows), columns_(options
         ::dup2(options.capture_stderr ? error_pipe[1] : slave, STDERR_FILENO);
         if (slave > STDERR_FILENO) ::close(slave);
         for (int fd : options.closed_descriptors) ::close(fd);
+        if (options.as_job) {
+            const pid_t job = ::fork();
+            if (job == 0) {
+                // In the foreground of the terminal as a shell puts a job there.
+                sigset_t ttou;
+                sigemptyset(&ttou);
+                sigaddset(&ttou, SIGTTOU);
+                ::sigprocmask(SIG_BLOCK, &ttou, nullptr);
+                ::setpgid(0, 0);
+                const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+                ::tcsetpgrp(tty, ::getpgrp());
+                ::close(tty);
+                ::sigprocmask(SIG_UNBLOCK, &ttou, nullptr);
+                ::execve(program.c_str(), argv.data(), environment.pointers.data());
+                ::_exit(127);
+            }
+            [[maybe_unused]] const auto sent = ::write(job_pipe[1], &job, sizeof job);
+            // The leader ends as its job ends: the same status, or the same signal.
+            int raw = 0;
+            while (::waitpid(job, &raw, 0) < 0 && errno == EINTR) {
+            }
+            if (WIFSIGNALED(raw)) ::kill(::getpid(), WTERMSIG(raw));
+            ::_exit(WIFEXITED(raw) ? WEXITSTATUS(raw) : 125);
+        }
         ::execve(program.c_str(), argv.data(), environment.pointers.data());
         ::_exit(127);
+    }
+    if (options.as_job) {
+        ::close(job_pipe[1]);
+        if (::read(job_pipe[0], &job_pid_, sizeof job_pid_) != sizeof job_pid_) fail("job pid");
+        ::close(job_pipe[0]);
     }
     // Held open here: the child may leave its terminal on no standard descriptor (input and
     // output redirected) and reopen it as /dev/tty; the master would read EIO in between.
@@ -172,6 +204,7 @@ Session::Session(SessionOptions options) : rows_(options.rows), columns_(options
 
 Session::~Session() {
     if (running() && pid_ > 0) {
+        if (job_pid_ > 0) ::kill(job_pid_, SIGKILL);
         ::kill(pid_, SIGKILL);
         reap(true);
     }
@@ -300,7 +333,7 @@ bool Session::blocked_in_poll() const { return sleeping_in("poll"); }
 
 bool Session::sleeping_in(std::string_view kernel_function) const {
     if (!running()) return false;
-    const std::string proc = "/proc/" + std::to_string(pid_) + "/";
+    const std::string proc = "/proc/" + std::to_string(pid()) + "/";
     std::string stat;
     std::string wchan;
     if (FILE* f = std::fopen((proc + "stat").c_str(), "r")) {
@@ -455,7 +488,19 @@ void Session::type(std::string_view utf8, VTermModifier modifiers) {
 }
 
 void Session::signal(int number) {
-    if (running()) ::kill(pid_, number);
+    if (running()) ::kill(pid(), number);
+}
+
+bool Session::stopped() const {
+    if (!running()) return false;
+    std::string stat;
+    if (FILE* f = std::fopen(("/proc/" + std::to_string(pid()) + "/stat").c_str(), "r")) {
+        char buffer[512];
+        stat.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+        std::fclose(f);
+    }
+    const std::size_t name_end = stat.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'T';
 }
 
 void Session::resize(int rows, int columns) {

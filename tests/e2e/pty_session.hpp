@@ -35,6 +35,10 @@ struct SessionOptions {
     bool capture_stderr = true;             // standard error to a pipe; false: the terminal
     std::vector<int> closed_descriptors;    // closed in the child before it starts (0, 1, 2)
     std::vector<int> ignored_signals;       // ignored as nohup or a background job ignores them
+    // The program runs as a job of its session, in a process group of its own under a
+    // leader that waits for it, as under a shell: only then can it stop (a stop signal
+    // does not stop an orphaned group). signal() and the waits then watch the job.
+    bool as_job = false;
     std::string program;                    // empty: the mapconv binary of this build
     std::vector<std::string> arguments;     // after the program's name
 };
@@ -105,7 +109,8 @@ public:
     // After the exit: what was typed and left unread in the terminal's input queue, as the
     // shell would read it next.
     std::string unread_terminal_input();
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return job_pid_ > 0 ? job_pid_ : pid_; }
+    bool stopped() const;  // the program is stopped (job control)
 
     // ---- input ----
     void press(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
@@ -134,6 +139,7 @@ private:
     int rows_;
     int columns_;
     pid_t pid_ = -1;
+    pid_t job_pid_ = -1;  // with as_job: the program, child of pid_
     int master_ = -1;
     int slave_ = -1;
     int pidfd_ = -1;

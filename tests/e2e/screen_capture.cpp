@@ -116,24 +116,20 @@ std::string svg_of(const Session& s, std::string_view title) {
     }
     out += "</g>\n";
     // Text, an element a run of one colour with every character at its own column, so
-    // a font with another width cannot push the columns apart.
+    // a font with another width cannot push the columns apart. No run holds a blank: a
+    // browser collapses blanks in text whatever xml:space says, and the glyphs after them
+    // would lose their positions.
     out += "<g font-family=\"'DejaVu Sans Mono', 'Liberation Mono', Menlo, Consolas, monospace\" "
-           "font-size=\"" + number(font_size) + "\" xml:space=\"preserve\">\n";
+           "font-size=\"" + number(font_size) + "\">\n";
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns;) {
             if (screen[r][c].text == " ") {
                 ++c;
                 continue;
             }
-            // Blanks inside a run belong to it; it ends before blanks that are followed
-            // by another colour or nothing.
             const std::string_view colour = screen[r][c].foreground;
             int end = c;
-            for (int next = c; next < columns; ++next) {
-                if (screen[r][next].text == " ") continue;
-                if (screen[r][next].foreground != colour) break;
-                end = next + 1;
-            }
+            while (end < columns && screen[r][end].text != " " && screen[r][end].foreground == colour) ++end;
             std::string xs;
             std::string text;
             for (int k = c; k < end; ++k) {

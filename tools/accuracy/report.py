@@ -273,13 +273,15 @@ def summary_table(grid, world):
         (f"Forward, {zone}", cells["forward"]),
         (f"Inverse, {zone}", cells["inverse"]),
     ]
-    lines = ["| Error in metres | Median | 99 % | Max |", "|---|---|---|---|"]
+    lines = ["| Error in metres | Median | 99 % | Sample max |", "|---|---|---|---|"]
     for label, values in rows:
         s = stats(values)
         lines.append(f"| {label} | {metres(s['median'])} | {metres(s['p99'])} | {metres(s['max'])} |")
     series = max(float(np.max(world["forward_series"])), float(np.max(world["inverse_series"])))
-    lines += ["", "Mostly from the 32-bit stores: the same series in double precision is off by",
-              f"{metres(series)} m at most."]
+    lines += ["", f"The samples: {len(world):,} points at random over the world, {len(cells):,} across zone",
+              f"{MAP_ZONE}. Their largest errors are not bounds: a point outside the sample can be worse.",
+              "Mostly from the 32-bit stores: the same series in double precision is off by",
+              f"{metres(series)} m at most in the sample."]
     return "\n".join(lines)
 
 
@@ -419,11 +421,11 @@ it is rounded to the 32-bit input, so that the input's own rounding counts too
 ({len(by_degree):,} points, 80° S to 84° N). Its maximum needs that: west of 152° W the
 input's rounding (up to 2<sup>−17</sup>° of longitude) and that of 360 + λ (up to
 2<sup>−15</sup>°) together reach 4.24 m of easting at the equator, while from the 32-bit
-input itself no point is off by more than {metres(forward['max'])} m. Uniform by area, the low latitudes
+input itself no point of the sample is off by more than {metres(forward['max'])} m. Uniform by area, the low latitudes
 weigh more, where the longitude's rounding costs most, and the 99th percentile rises to
 {metres(forward['p99'])} m.
 
-Within a zone the survey's figures come closest to the inverse (median
+Within a zone (the largest errors of its sample) the survey's figures come closest to the inverse (median
 {metres(min(inverse_medians))} to {metres(max(inverse_medians))} m, at most {metres(max(inverse_maxima))} m) and to the forward direction in
 zones east of 104° E (zone 50: median {metres(z50[0]['median'])} m, at most {metres(z50[0]['max'])} m; zone 55: median
 {metres(z55[0]['median'])} m, at most {metres(z55[0]['max'])} m, the largest errors there being northings near the
