@@ -178,7 +178,7 @@ void where_the_time_goes(batch::Form form, const std::string& path, long count) 
     parsed.reserve(static_cast<std::size_t>(count));
     const double conversion = seconds_of([&] {
         for (const batch::LineChunk& c : chunks) {
-            const std::string_view bytes = c.bytes;
+            const std::string_view bytes = c.text();
             for (std::size_t start = 0; start < bytes.size();) {
                 std::size_t end = bytes.find('\n', start);
                 if (end == std::string_view::npos) end = bytes.size();
@@ -214,7 +214,7 @@ void where_the_time_goes(batch::Form form, const std::string& path, long count) 
             for (std::size_t i = 0; i < per_output && at < n; ++i, ++at) {
                 const points::Point p{zones[at], north[at], east[at], lat[at], lon[at],
                                       lat_d[at], lon_d[at], lat_m[at], lon_m[at]};
-                batch::append_point(out, batch::Format::row, at + 1, p, {});
+                batch::append_point(out, batch::Format::row, {"-", at + 1}, p, {});
             }
         }
     });

@@ -42,12 +42,12 @@ TEST(ChunkReader, WholeLinesInOrderWithTheirNumbers) {
             EXPECT_TRUE(c.overlong.empty());
             EXPECT_EQ(c.read_error, 0);
             if (&c != &chunks.back()) {
-                EXPECT_EQ(c.bytes.back(), '\n');
+                EXPECT_EQ(c.text().back(), '\n');
             }
             // Each chunk starts where a line starts: with that line's number.
-            EXPECT_EQ(c.bytes.find(':'), std::to_string(c.first_line - 1).size());
-            EXPECT_EQ(std::stoull(c.bytes), c.first_line - 1);
-            joined += c.bytes;
+            EXPECT_EQ(c.text().find(':'), std::to_string(c.first_line - 1).size());
+            EXPECT_EQ(std::stoull(std::string(c.text())), c.first_line - 1);
+            joined += c.text();
             line += c.lines;
             EXPECT_EQ(c.input_bytes, joined.size());
         }
@@ -76,7 +76,7 @@ TEST(ChunkReader, ALineTooLongIsCutOutAndTheNumbersAfterItHold) {
         std::vector<std::uint64_t> overlong;
         for (const LineChunk& chunk : read_all(c.input)) {
             for (const std::uint64_t i : chunk.overlong) overlong.push_back(chunk.first_line + i);
-            joined += chunk.bytes;
+            joined += chunk.text();
         }
         EXPECT_TRUE(joined == c.kept) << c.kept.size() << " " << joined.size();
         EXPECT_EQ(overlong, c.overlong) << c.kept.size();
