@@ -30,9 +30,12 @@ in row output; fields after the values are carried to the end of the output line
 A line that cannot be read or fails mapconv's range check is reported on standard
 error as FILE:LINE: reason, and the run goes on.
 
-Output: row is the results row of the mapconv screen. csv and jsonl give each
+Output: row is the results row of the mapconv screen. csv and jsonl name each
+record's FILE (- for standard input) and its line within that file, and give each
 stored value in full: every real as the shortest decimal text that reads back to
 the same 32-bit float, so the exact 32-bit results can be recovered from it.
+Each line is answered as soon as it has come, on a pipe too; records are written
+whole.
 
 Exit status: 0 every point converted, 1 some line rejected, 2 a usage error or an
 input or the output that could not be used; a closed output pipe ends the run by

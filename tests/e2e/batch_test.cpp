@@ -332,7 +332,6 @@ public:
     }
     ~Coprocess() {
         close_input();
-        if (from_ >= 0) ::close(from_);
         if (pid_ > 0) finish();
     }
     void send(const std::string& text) { ASSERT_EQ(::write(to_, text.data(), text.size()), static_cast<ssize_t>(text.size())); }
@@ -357,7 +356,10 @@ public:
         text.swap(got_);
         return text;
     }
+    // Reading ends first: a child that still writes then ends instead of waiting forever.
     int finish() {
+        if (from_ >= 0) ::close(from_);
+        from_ = -1;
         int wait_status = 0;
         ::waitpid(pid_, &wait_status, 0);
         pid_ = -1;
