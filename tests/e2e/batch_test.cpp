@@ -579,7 +579,9 @@ TEST(BatchCommand, MarkedRowsLineUpWithTheInput) {
         const bool bad = line.substr(0, 2) == "91" || line.substr(0, 2) == "4x" || line.size() > 1000000;
         EXPECT_EQ(row.substr(0, 1) == "*", bad) << lines + 1 << ": " << line.substr(0, 40);
         markers += row.substr(0, 1) == "*";
-        if (bad && line.size() < 100) EXPECT_EQ(row, line.find(" id") != std::string_view::npos ? "* id" : "*");
+        if (bad && line.size() < 100) {
+            EXPECT_EQ(row, line.find(" id") != std::string_view::npos ? "* id" : "*");
+        }
         in_at = in_end + 1;
         out_at = out_end + 1;
         ++lines;
