@@ -30,8 +30,9 @@ constexpr std::size_t flight_budget = 32u << 20;
 // What the lines of one chunk may add to it; chunks of short lines are cut by their count
 // to stay within it.
 constexpr std::size_t chunk_line_budget = 2u << 20;
-// At the most, what a reason or a message about one line takes.
-constexpr std::size_t reason_room = 320;
+// At the most, the text of a reason: its value quoted back is cut at 40 characters, each
+// shown as at most 4.
+constexpr std::size_t reason_room = 256;
 // Free chunks kept for reuse hold no more than this.
 constexpr std::size_t pool_room = 8u << 20;
 
@@ -59,7 +60,8 @@ struct Chunk {
     std::string out;
     struct Message {
         std::size_t at;  // written after out up to here
-        std::string text;
+        std::uint32_t reason;
+        std::uint64_t line;
     };
     std::vector<Message> messages;
     std::uint64_t converted = 0;
@@ -114,7 +116,6 @@ struct Chunk {
             bytes += v->capacity() * sizeof(float);
         }
         for (const std::string& r : reasons) bytes += r.capacity() + 1;
-        for (const Message& m : messages) bytes += m.text.capacity() + 1;
         return bytes;
     }
 };
@@ -130,17 +131,25 @@ std::size_t cost_per_byte(Format format) {
     return 6;
 }
 std::size_t cost_per_line(Format format, std::size_t name_size) {
-    constexpr std::size_t fields = 11;
+    constexpr std::size_t fields = 11, longest_number = 24, longest_name = 20;
     const std::size_t columns = 9 * sizeof(float) + sizeof(Chunk::Entry);
-    std::size_t record = 0;
+    const std::size_t rejection = sizeof(std::string) + reason_room + sizeof(Chunk::Message);
+    std::size_t point = 0, rejected = 0;  // the records
     switch (format) {
-        case Format::row: record = 72 + reason_room; break;  // a row or a marker, and none
-        case Format::csv: record = 2 * name_size + 64 + fields * (float_text_room + 1) + 2 * reason_room; break;
-        case Format::jsonl: record = 6 * name_size + 64 + fields * (float_text_room + 24) + 2 * reason_room; break;
+        case Format::row:
+            point = 69;
+            rejected = rejected_marker.size() + 1;
+            break;
+        case Format::csv:  // quoted, every quote doubled
+            point = 2 * name_size + 8 + longest_number + fields * (longest_number + 1);
+            rejected = 2 * name_size + 8 + longest_number + fields + 2 * reason_room;
+            break;
+        case Format::jsonl:  // every byte of a name at most 6 when escaped
+            point = 6 * name_size + 40 + longest_number + fields * (longest_name + longest_number + 6);
+            rejected = 6 * name_size + 40 + longest_number + 2 * reason_room;
+            break;
     }
-    // A rejected line's reason, and its message with the input's name.
-    const std::size_t rejection = 2 * sizeof(std::string) + 2 * reason_room + name_size + 24;
-    return columns + record + rejection;
+    return columns + std::max(point, rejection + rejected);
 }
 
 // The inputs in order, each cut into chunks: a file that cannot be opened is a chunk of
@@ -198,7 +207,7 @@ std::string overlong_reason() {
 }
 
 // Reads and converts the lines of a chunk, and makes its records and messages.
-void convert(Chunk& c, const Context& cx, const std::string& file, const std::string& name) {
+void convert(Chunk& c, const Context& cx, const std::string& file) {
     c.clear_results();
     const Settings& s = cx.settings;
     const std::string_view bytes = c.lines.text();
@@ -251,7 +260,7 @@ void convert(Chunk& c, const Context& cx, const std::string& file, const std::st
                 break;
             case LineKind::rejected: {
                 const std::string& reason = c.reasons[e.index];
-                c.messages.push_back({c.out.size(), Context::where(name, place.line) + reason});
+                c.messages.push_back({c.out.size(), e.index, place.line});
                 append_rejected(c.out, s.format, place, reason, e.carried, s.mark_rejected);
                 ++c.rejected;
                 break;
@@ -277,7 +286,7 @@ public:
         std::size_t at = 0;
         for (const Chunk::Message& m : c.messages) {
             cx_.output.write(out.substr(at, m.at - at));
-            cx_.messages.write(m.text);
+            cx_.messages.write(Context::where(name, m.line) + c.reasons[m.reason]);
             at = m.at;
         }
         cx_.output.write(out.substr(at));
@@ -338,7 +347,7 @@ public:
 private:
     void converted(Chunk* c) {
         if (c->open_error == 0 && !stop_.load(std::memory_order_relaxed)) {
-            convert(*c, cx_, cx_.settings.files[c->input], names_[c->input]);
+            convert(*c, cx_, cx_.settings.files[c->input]);
         }
         std::unique_lock lock(mutex_);
         // What it holds now, instead of what it might have held.
