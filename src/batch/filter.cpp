@@ -4,14 +4,15 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
-#include <tbb/global_control.h>
-#include <tbb/task_arena.h>
 #include <unistd.h>
 
 #include "batch/context.hpp"
@@ -33,8 +34,8 @@ constexpr std::size_t chunk_line_budget = 2u << 20;
 // At the most, the text of a reason: its value quoted back is cut at 40 characters, each
 // shown as at most 4.
 constexpr std::size_t reason_room = 256;
-// Free chunks kept for reuse hold no more than this.
-constexpr std::size_t pool_room = 8u << 20;
+// A chunk that grew beyond this for long lines gives its buffers back when written.
+constexpr std::size_t kept_chunk = 8u << 20;
 
 // One chunk of lines on its way through the pipeline, and what became of it.
 struct Chunk {
@@ -310,6 +311,58 @@ private:
     bool stopped_ = false;
 };
 
+// The threads of the jobs: each takes the next chunk posted. A thread starts only when a
+// chunk finds every other one busy, so -j 1024 on a small input starts few, and an idle
+// thread sleeps rather than spins.
+class Workers {
+public:
+    Workers(std::size_t most, std::function<void(Chunk*)> work) : most_(most), work_(std::move(work)) {}
+    ~Workers() {
+        {
+            const std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        ready_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    void post(Chunk* c) {
+        {
+            const std::lock_guard lock(mutex_);
+            queue_.push_back(c);
+            if (idle_ > 0 || threads_.size() == most_) {
+                ready_.notify_one();
+                return;
+            }
+            threads_.emplace_back([this] { serve(); });
+        }
+    }
+
+private:
+    void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            ready_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+            --idle_;
+            if (queue_.empty()) return;
+            Chunk* const c = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            work_(c);
+            lock.lock();
+        }
+    }
+
+    const std::size_t most_;
+    const std::function<void(Chunk*)> work_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<Chunk*> queue_;
+    std::vector<std::thread> threads_;
+    std::size_t idle_ = 0;
+    bool closing_ = false;
+};
+
 // Chunks read in order, converted on the jobs' threads, written in order by whichever
 // thread finishes the next one due. The reader waits while the chunks in flight hold
 // the budget, so memory is bounded however many jobs there are.
@@ -317,27 +370,44 @@ class Pipeline {
 public:
     Pipeline(Context& cx, const std::vector<std::string>& names)
         : cx_(cx), names_(names), writer_(cx, names),
-          arena_(cx.settings.jobs, 0) {}
+          workers_(static_cast<std::size_t>(cx.settings.jobs), [this](Chunk* c) { converted(c); }) {}
 
     void run() {
         InputSequence inputs(cx_.settings.files, cx_.settings.format);
+        const Format format = cx_.settings.format;
+        // At the most, what a chunk of lines no longer than a read comes to.
+        const std::size_t usual = (2 + cost_per_byte(format)) * ChunkReader::chunk_bytes +
+                                  chunk_line_budget + sizeof(Chunk);
         for (std::uint64_t sequence = 0;; ++sequence) {
+            {
+                // Room first, so that the chunk read into is one just written, not new.
+                std::unique_lock lock(mutex_);
+                room_.wait(lock, [&] { return flying_ == 0 || charged_ + usual <= flight_budget; });
+            }
             Chunk* c = take();
             if (stop_.load(std::memory_order_relaxed) || !inputs.next(*c)) {
                 give(c);
                 break;
             }
             c->sequence = sequence;
-            c->cost = c->held() + c->lines.bytes.size() * cost_per_byte(cx_.settings.format) +
+            c->cost = c->held() + c->lines.bytes.size() * cost_per_byte(format) +
                       static_cast<std::size_t>(c->lines.lines) *
-                          cost_per_line(cx_.settings.format, names_[c->input].size());
+                          cost_per_line(format, names_[c->input].size());
             {
+                // Free chunks kept for reuse count too, and go first; a chunk of long
+                // lines may need more room than the usual.
                 std::unique_lock lock(mutex_);
-                room_.wait(lock, [&] { return flying_ == 0 || charged_ + c->cost <= flight_budget; });
+                room_.wait(lock, [&] {
+                    while (!free_.empty() && charged_ + pool_held_ + c->cost > flight_budget) {
+                        pool_held_ -= free_.back()->held();
+                        free_.pop_back();
+                    }
+                    return flying_ == 0 || charged_ + pool_held_ + c->cost <= flight_budget;
+                });
                 charged_ += c->cost;
                 ++flying_;
             }
-            arena_.enqueue([this, c] { converted(c); });
+            workers_.post(c);
         }
         std::unique_lock lock(mutex_);
         room_.wait(lock, [&] { return flying_ == 0; });
@@ -396,19 +466,17 @@ private:
         keep(c);
     }
     void keep(Chunk* c) {  // with the lock
-        const std::size_t held = c->held();
-        if (pool_held_ + held > pool_room) {
+        if (c->held() > kept_chunk) {
             delete c;
-            return;
+            c = new Chunk;
         }
-        pool_held_ += held;
+        pool_held_ += c->held();
         free_.emplace_back(c);
     }
 
     Context& cx_;
     const std::vector<std::string>& names_;
     ChunkWriter writer_;
-    tbb::task_arena arena_;
     std::atomic<bool> stop_{false};
 
     std::mutex mutex_;
@@ -421,6 +489,7 @@ private:
     std::exception_ptr failure_;
     std::vector<std::unique_ptr<Chunk>> free_;
     std::size_t pool_held_ = 0;
+    Workers workers_;  // the last: its threads end before what they use goes
 };
 
 }  // namespace
@@ -437,12 +506,6 @@ void Context::input_failed(std::string_view name, int error) {
 void run_lines(Context& cx) {
     std::vector<std::string> names;
     for (const std::string& file : cx.settings.files) names.push_back(Context::shown_name(file));
-    // The jobs asked for, even beyond the processors: without raising TBB's own limit first,
-    // an arena larger than the machine is cut down with a warning on standard error, and
-    // the messages of -j 8 would differ from those of -j 1 on a small machine. The thread
-    // that reads is not one of them.
-    const tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism,
-                                          static_cast<std::size_t>(cx.settings.jobs) + 1);
     Pipeline pipeline(cx, names);
     pipeline.run();
 }
