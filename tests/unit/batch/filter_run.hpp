@@ -68,15 +68,19 @@ inline FilterResult run_filter(batch::Settings settings, const std::vector<std::
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string path = files[i]->path(), name = "input" + std::to_string(i + 1);
         for (std::string* text : {&records, &messages}) {
+            std::string named;  // made in one pass: a record of every line names its input
+            std::size_t from = 0;
             for (std::size_t at = 0; (at = text->find(path, at)) != std::string::npos;) {
                 const std::size_t end = at + path.size();
                 if (end < text->size() && std::string_view(",:\"").find((*text)[end]) != std::string_view::npos) {
-                    text->replace(at, path.size(), name);
-                    at += name.size();
-                } else {
-                    at = end;
+                    named.append(*text, from, at - from);
+                    named += name;
+                    from = end;
                 }
+                at = end;
             }
+            named.append(*text, from, std::string::npos);
+            text->swap(named);
         }
     }
     return {status, records, messages};

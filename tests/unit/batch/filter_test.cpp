@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "batch/input.hpp"
@@ -92,6 +94,22 @@ TEST(Filter, StrictStopsAtTheFirstRejectedLineKeepingWhatCameBefore) {
     EXPECT_EQ(r.err, "input1:4: zone 62 not in 0 to 61\n"
                      "mapconv-batch: 1 point converted, 1 line rejected\n");
     EXPECT_EQ(r.out.size(), 69u);
+}
+
+// Chunks converted ahead of the rejected line, on other threads, write nothing after it.
+TEST(Filter, StrictStopsAtTheSameLineWhateverTheJobs) {
+    std::string input;
+    for (int i = 0; i < 200000; ++i) input += i == 150001 ? "91 0\n" : "45.5 75.5 p\n";
+    for (const Format f : {Format::row, Format::jsonl}) {
+        batch::Settings one = settings(Form::degrees, f, true), eight = one;
+        eight.jobs = 8;
+        const auto a = run_filter(one, input), b = run_filter(eight, input);
+        EXPECT_EQ(a.err, "input1:150002: latitude 91 not in -90 to 90\n"
+                         "mapconv-batch: 150001 points converted, 1 line rejected\n");
+        EXPECT_EQ(b.err, a.err);
+        EXPECT_TRUE(a.out == b.out);
+        EXPECT_EQ(std::count(b.out.begin(), b.out.end(), '\n'), f == Format::row ? 150001 : 150002);
+    }
 }
 
 TEST(Filter, LineNumbersHoldOverChunksAndStartAgainInEachFile) {
