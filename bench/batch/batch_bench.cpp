@@ -8,6 +8,7 @@
 // spans, fixed-width digits) and cs2cs, in the same run.
 //
 //   bench_batch [--points N] [--large-points N] [--memory-points N] [--jobs N] [--repeat N]
+//               [--batch PROGRAM]   (another build of mapconv-batch, to compare)
 #include <algorithm>
 #include <cmath>
 #include <chrono>
@@ -43,6 +44,7 @@ struct Settings {
     long memory_points = 10'000'000;
     int jobs = static_cast<int>(std::thread::hardware_concurrency());
     int repeat = 3;
+    std::string batch = MAPCONV_BATCH_BINARY;
 };
 
 // The same pseudo-random points every run, all in U.T.M. zone 18 (72 to 78 W) so that
@@ -249,19 +251,21 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         const long value = std::atol(argv[i + 1]);
-        if (option == "--points") s.points = value;
+        if (option == "--batch") s.batch = argv[i + 1];
+        else if (option == "--points") s.points = value;
         else if (option == "--large-points") s.large_points = value;
         else if (option == "--memory-points") s.memory_points = value;
         else if (option == "--jobs") s.jobs = static_cast<int>(value);
         else if (option == "--repeat") s.repeat = static_cast<int>(value);
         else {
-            std::fprintf(stderr, "usage: bench_batch [--points N] [--large-points N] [--memory-points N] [--jobs N] [--repeat N]\n");
+            std::fprintf(stderr, "usage: bench_batch [--points N] [--large-points N] [--memory-points N] [--jobs N] [--repeat N] [--batch PROGRAM]\n");
             return 2;
         }
     }
     char dir_template[] = "/tmp/mapconv-bench-batch-XXXXXX";
     const std::string dir = ::mkdtemp(dir_template);
-    const std::string batch_binary = MAPCONV_BATCH_BINARY;
+    const std::string batch_binary = s.batch;
+    std::printf("%s\n", batch_binary.c_str());
     const bool have_cs2cs = on_path("cs2cs");
     const bool have_tm = on_path("TransverseMercatorProj");
     if (!have_cs2cs) std::printf("cs2cs not found (Debian: proj-bin): its comparison is skipped\n");

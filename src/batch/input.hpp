@@ -43,8 +43,12 @@ public:
         }
         return *this;
     }
-    Bytes(Bytes&&) noexcept = default;
-    Bytes& operator=(Bytes&&) noexcept = default;
+    Bytes(Bytes&& other) noexcept { swap(other); }
+    Bytes& operator=(Bytes&& other) noexcept {
+        Bytes taken(std::move(other));
+        swap(taken);
+        return *this;
+    }
     std::string_view view() const { return {data_.get(), size_}; }
     char* data() { return data_.get(); }
     std::size_t size() const { return size_; }

@@ -23,7 +23,8 @@ std::vector<LineChunk> read_all(const std::string& text) {
     const MemoryFile file(text);
     ChunkReader reader(file.fd());
     std::vector<LineChunk> chunks;
-    for (LineChunk c; reader.next(c);) chunks.push_back(c);
+    // Each chunk moved out, and the next read into what is left of it.
+    for (LineChunk c; reader.next(c);) chunks.push_back(std::move(c));
     return chunks;
 }
 
