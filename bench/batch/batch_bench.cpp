@@ -329,9 +329,10 @@ int main(int argc, char** argv) {
     for (const long count : {s.points, s.large_points}) {
         const Inputs in = make_inputs(dir, "degrees", count);
         const double n = static_cast<double>(count);
-        const double floor_s = median_seconds({MAPCONV_BATCH_FLOOR, "degrees"}, in.mapconv, s.repeat);
         const double cs = have_cs2cs ? median_seconds(forward, in.cs2cs, s.repeat) : 0;
         for (const char* output : {"row", "csv", "jsonl"}) {
+            const double floor_s =
+                median_seconds({MAPCONV_BATCH_FLOOR, "degrees", output}, in.mapconv, s.repeat);
             const auto batch_s = [&](const char* j) {
                 return median_seconds({batch_binary, "-f", "degrees", "-o", output, "-j", j}, in.mapconv,
                                       s.repeat);

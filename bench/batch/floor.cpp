@@ -1,9 +1,10 @@
 // The least a filter of point lines can do, as the measure of mapconv-batch's own cost:
 // the same 128 KiB reads, std::from_chars for the values, the span conversion, and the
-// row's fields as fixed-width digits. No checks, no messages, no carried fields, one
-// thread. Standard input to standard output.
+// row's fields as fixed-width digits, or for CSV and JSON Lines the shortest text of each
+// value by std::to_chars. No checks, no messages, no carried fields, one thread.
+// Standard input to standard output.
 //
-//   bench_batch_floor utm|degrees|minutes
+//   bench_batch_floor utm|degrees|minutes [row|csv|jsonl]
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -86,14 +88,70 @@ char* put_row(char* at, const Columns& c, std::size_t i) {
     return at + 69;
 }
 
+// The same values as a CSV record or a JSON object, each number by std::to_chars.
+char* put_record(char* at, const Columns& c, std::size_t i, std::uint64_t line, bool json) {
+    constexpr const char* names[] = {"zone", "northing", "easting", "latitude", "longitude",
+                                     "latitude_degrees", "latitude_minutes", "longitude_degrees",
+                                     "longitude_minutes"};
+    const auto put = [&](std::string_view text) {
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    };
+    put(json ? "{\"file\":\"-\",\"line\":" : "-,");
+    at = std::to_chars(at, at + 24, line).ptr;
+    const auto field = [&](int k, auto value) {
+        if (json) {
+            put(",\"");
+            put(names[k]);
+            put("\":");
+        } else {
+            *at++ = ',';
+        }
+        at = std::to_chars(at, at + 24, value).ptr;
+    };
+    field(0, c.zones[i]);
+    field(1, c.northings[i]);
+    field(2, c.eastings[i]);
+    field(3, c.latitudes[i]);
+    field(4, c.longitudes[i]);
+    field(5, c.latitude_degrees[i]);
+    field(6, c.latitude_minutes[i]);
+    field(7, c.longitude_degrees[i]);
+    field(8, c.longitude_minutes[i]);
+    const char north = c.latitudes[i] < 0 ? 'S' : 'N', west = c.longitudes[i] < 0 ? 'E' : 'W';
+    if (json) {
+        put(",\"latitude_letter\":\"");
+        *at++ = north;
+        put("\",\"longitude_letter\":\"");
+        *at++ = west;
+        put("\",\"carried\":\"\"}\n");
+    } else {
+        *at++ = ',';
+        *at++ = north;
+        *at++ = ',';
+        *at++ = west;
+        put(",,\n");
+    }
+    return at;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bench_batch_floor utm|degrees|minutes\n");
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: bench_batch_floor utm|degrees|minutes [row|csv|jsonl]\n");
         return 2;
     }
     const std::string name = argv[1];
+    const std::string output = argc == 3 ? argv[2] : "row";
+    const bool row = output == "row", json = output == "jsonl";
+    std::uint64_t records = 0;
+    if (output == "csv") {
+        constexpr std::string_view header =
+            "file,line,zone,northing,easting,latitude,longitude,latitude_degrees,latitude_minutes,"
+            "longitude_degrees,longitude_minutes,latitude_letter,longitude_letter,error,carried\n";
+        if (::write(1, header.data(), header.size()) < 0) return 1;
+    }
     const Form form = name == "utm" ? Form::utm : name == "minutes" ? Form::minutes : Form::degrees;
     geodesy::ProjectionConstants k;
     geodesy::set_projection_constants(k);
@@ -143,9 +201,12 @@ int main(int argc, char** argv) {
             case Form::degrees: points::convert_from_degrees(k, c.view(count)); break;
             case Form::minutes: points::convert_from_minutes(k, c.view(count)); break;
         }
-        out.resize(count * 69);
+        out.resize(count * (row ? 69 : 512));
         char* at = out.data();
-        for (std::size_t i = 0; i < count; ++i) at = put_row(at, c, i);
+        for (std::size_t i = 0; i < count; ++i) {
+            at = row ? put_row(at, c, i) : put_record(at, c, i, ++records, json);
+        }
+        out.resize(static_cast<std::size_t>(at - out.data()));
         for (std::size_t done = 0; done < out.size();) {
             const ssize_t w = ::write(1, out.data() + done, out.size() - done);
             if (w <= 0) return 1;
