@@ -27,10 +27,10 @@ constexpr std::string_view program = "mapconv-batch: ";
 
 // The bytes that the chunks in flight may hold together, whatever the number of jobs and
 // the lengths of the lines: a chunk is let in only while the others leave room for it.
-constexpr std::size_t flight_budget = 32u << 20;
+constexpr std::size_t flight_budget = 48u << 20;
 // What the lines of one chunk may add to it; chunks of short lines are cut by their count
 // to stay within it.
-constexpr std::size_t chunk_line_budget = 2u << 20;
+constexpr std::size_t chunk_line_budget = 1u << 20;
 // At the most, the text of a reason: its value quoted back is cut at 40 characters, each
 // shown as at most 4.
 constexpr std::size_t reason_room = 256;

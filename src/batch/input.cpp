@@ -103,6 +103,27 @@ bool ChunkReader::next(LineChunk& chunk) {
     std::size_t open = 0;     // the start of the line not yet ended
     std::size_t scanned = 0;  // where the search for line ends goes on
     for (;;) {
+        // Where the limit on lines cannot be reached, the line ends after the first are
+        // only counted: the first is the one that may have grown too long.
+        if (scanned < bytes.size() && max_lines_ - lines > bytes.size() - scanned) {
+            const char* const base = bytes.data();
+            const void* found = std::memchr(base + scanned, '\n', bytes.size() - scanned);
+            if (found != nullptr) {
+                std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - base);
+                if (end - open > longest_line) {
+                    chunk.overlong.push_back(lines);
+                    bytes.erase(open, end - open);
+                    end = open;
+                }
+                const char* const rest = bytes.data() + end + 1;
+                const char* const stop = bytes.data() + bytes.size();
+                lines += 1 + static_cast<std::uint64_t>(std::count(rest, stop, '\n'));
+                const void* last = ::memrchr(rest, '\n', static_cast<std::size_t>(stop - rest));
+                open = last == nullptr ? end + 1
+                                       : static_cast<std::size_t>(static_cast<const char*>(last) - bytes.data()) + 1;
+            }
+            scanned = bytes.size();
+        }
         while (scanned < bytes.size() && lines < max_lines_) {
             const char* const base = bytes.data();
             const void* found = std::memchr(base + scanned, '\n', bytes.size() - scanned);
