@@ -3,7 +3,12 @@
 // where the time of one job goes, and the peak memory of a long input. Prints figures;
 // asserts nothing.
 //
-//   bench_batch [--points N] [--memory-points N] [--jobs N] [--repeat N]
+// Then, on points of the degree form at two sizes, each output at -j 1, -j 4 and every
+// processor beside the floor program (bench_batch_floor: the same reads, from_chars, the
+// spans, fixed-width digits) and cs2cs, in the same run.
+//
+//   bench_batch [--points N] [--large-points N] [--memory-points N] [--jobs N] [--repeat N]
+//               [--batch PROGRAM]   (another build of mapconv-batch, to compare)
 #include <algorithm>
 #include <cmath>
 #include <chrono>
@@ -35,9 +40,11 @@ using Clock = std::chrono::steady_clock;
 
 struct Settings {
     long points = 1'000'000;
+    long large_points = 10'000'000;
     long memory_points = 10'000'000;
     int jobs = static_cast<int>(std::thread::hardware_concurrency());
     int repeat = 3;
+    std::string batch = MAPCONV_BATCH_BINARY;
 };
 
 // The same pseudo-random points every run, all in U.T.M. zone 18 (72 to 78 W) so that
@@ -178,7 +185,7 @@ void where_the_time_goes(batch::Form form, const std::string& path, long count) 
     parsed.reserve(static_cast<std::size_t>(count));
     const double conversion = seconds_of([&] {
         for (const batch::LineChunk& c : chunks) {
-            const std::string_view bytes = c.bytes;
+            const std::string_view bytes = c.text();
             for (std::size_t start = 0; start < bytes.size();) {
                 std::size_t end = bytes.find('\n', start);
                 if (end == std::string_view::npos) end = bytes.size();
@@ -214,7 +221,7 @@ void where_the_time_goes(batch::Form form, const std::string& path, long count) 
             for (std::size_t i = 0; i < per_output && at < n; ++i, ++at) {
                 const points::Point p{zones[at], north[at], east[at], lat[at], lon[at],
                                       lat_d[at], lon_d[at], lat_m[at], lon_m[at]};
-                batch::append_point(out, batch::Format::row, at + 1, p, {});
+                batch::append_point(out, batch::Format::row, {"-", at + 1}, p, {});
             }
         }
     });
@@ -244,18 +251,21 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         const long value = std::atol(argv[i + 1]);
-        if (option == "--points") s.points = value;
+        if (option == "--batch") s.batch = argv[i + 1];
+        else if (option == "--points") s.points = value;
+        else if (option == "--large-points") s.large_points = value;
         else if (option == "--memory-points") s.memory_points = value;
         else if (option == "--jobs") s.jobs = static_cast<int>(value);
         else if (option == "--repeat") s.repeat = static_cast<int>(value);
         else {
-            std::fprintf(stderr, "usage: bench_batch [--points N] [--memory-points N] [--jobs N] [--repeat N]\n");
+            std::fprintf(stderr, "usage: bench_batch [--points N] [--large-points N] [--memory-points N] [--jobs N] [--repeat N] [--batch PROGRAM]\n");
             return 2;
         }
     }
     char dir_template[] = "/tmp/mapconv-bench-batch-XXXXXX";
     const std::string dir = ::mkdtemp(dir_template);
-    const std::string batch_binary = MAPCONV_BATCH_BINARY;
+    const std::string batch_binary = s.batch;
+    std::printf("%s\n", batch_binary.c_str());
     const bool have_cs2cs = on_path("cs2cs");
     const bool have_tm = on_path("TransverseMercatorProj");
     if (!have_cs2cs) std::printf("cs2cs not found (Debian: proj-bin): its comparison is skipped\n");
@@ -311,6 +321,32 @@ int main(int argc, char** argv) {
     for (const auto& [form, path] : stage_inputs) where_the_time_goes(form, path, s.points);
 
     for (const auto& [form, path] : stage_inputs) ::unlink(path.c_str());
+
+    std::printf("each output against the floor (%s) and cs2cs, degrees, median of %d runs:\n",
+                MAPCONV_BATCH_FLOOR, s.repeat);
+    std::printf("  %9s %-6s %12s %12s %12s %12s   %s\n", "points", "output", "floor pts/s",
+                "-j 1 pts/s", "-j 4 pts/s", "-j N pts/s", "-j 1/floor time, -j 4 speed-up, -j 1/cs2cs");
+    for (const long count : {s.points, s.large_points}) {
+        const Inputs in = make_inputs(dir, "degrees", count);
+        const double n = static_cast<double>(count);
+        const double cs = have_cs2cs ? median_seconds(forward, in.cs2cs, s.repeat) : 0;
+        for (const char* output : {"row", "csv", "jsonl"}) {
+            const double floor_s =
+                median_seconds({MAPCONV_BATCH_FLOOR, "degrees", output}, in.mapconv, s.repeat);
+            const auto batch_s = [&](const char* j) {
+                return median_seconds({batch_binary, "-f", "degrees", "-o", output, "-j", j}, in.mapconv,
+                                      s.repeat);
+            };
+            const double one = batch_s("1"), four = batch_s("4"), all = batch_s(jobs.c_str());
+            std::printf("  %9ld %-6s %12.0f %12.0f %12.0f %12.0f   %.2f, %.2f, %.1f\n", count, output,
+                        n / floor_s, n / one, n / four, n / all, one / floor_s, one / four,
+                        cs > 0 ? cs / one : 0);
+        }
+        if (have_cs2cs) std::printf("  %9ld cs2cs %13.0f pts/s\n", count, n / cs);
+        ::unlink(in.mapconv.c_str());
+        ::unlink(in.cs2cs.c_str());
+        ::unlink(in.transverse_mercator.c_str());
+    }
     for (const char* f : {"utm", "minutes"}) {
         for (const char* ext : {".cs2cs", ".tm"}) ::unlink((dir + "/" + f + ext).c_str());
     }

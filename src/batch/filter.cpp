@@ -1,29 +1,46 @@
 #include "batch/filter.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
-#include <tbb/global_control.h>
-#include <tbb/parallel_pipeline.h>
-#include <tbb/task_arena.h>
 #include <unistd.h>
 
 #include "batch/context.hpp"
-#include "batch/handoff.hpp"
 #include "batch/input.hpp"
 #include "batch/number_text.hpp"
+#include "batch/termination.hpp"
 
 namespace batch {
 namespace {
 
 constexpr std::string_view program = "mapconv-batch: ";
 
+// The bytes that the chunks in flight may hold together, whatever the number of jobs and
+// the lengths of the lines: a chunk is let in only while the others leave room for it.
+constexpr std::size_t flight_budget = 48u << 20;
+// What the lines of one chunk may add to it; chunks of short lines are cut by their count
+// to stay within it.
+constexpr std::size_t chunk_line_budget = 1u << 20;
+// At the most, the text of a reason: its value quoted back is cut at 40 characters, each
+// shown as at most 4.
+constexpr std::size_t reason_room = 256;
+// A chunk that grew beyond this for long lines gives its buffers back when written.
+constexpr std::size_t kept_chunk = 8u << 20;
+
 // One chunk of lines on its way through the pipeline, and what became of it.
 struct Chunk {
+    std::uint64_t sequence = 0;
+    std::size_t cost = 0;   // the bytes charged to the budget for it
     std::size_t input = 0;  // index into the file list
     int open_error = 0;
     LineChunk lines;
@@ -44,7 +61,8 @@ struct Chunk {
     std::string out;
     struct Message {
         std::size_t at;  // written after out up to here
-        std::string text;
+        std::uint32_t reason;
+        std::uint64_t line;
     };
     std::vector<Message> messages;
     std::uint64_t converted = 0;
@@ -84,30 +102,103 @@ struct Chunk {
         converted = rejected = 0;
         stopped = false;
     }
+    // The bytes its buffers hold, used or kept for reuse.
+    std::size_t held() const {
+        std::size_t bytes = sizeof(Chunk) + lines.bytes.capacity() +
+                            lines.overlong.capacity() * sizeof(std::uint64_t) +
+                            entries.capacity() * sizeof(Entry) + out.capacity() +
+                            reasons.capacity() * sizeof(std::string) +
+                            messages.capacity() * sizeof(Message);
+        for (const auto* v : {&zones, &latitude_degrees, &longitude_degrees}) {
+            bytes += v->capacity() * sizeof(std::int32_t);
+        }
+        for (const auto* v : {&northings, &eastings, &latitudes, &longitudes, &latitude_minutes,
+                              &longitude_minutes}) {
+            bytes += v->capacity() * sizeof(float);
+        }
+        for (const std::string& r : reasons) bytes += r.capacity() + 1;
+        return bytes;
+    }
 };
 
-// Chunks are kept for reuse: at most as many exist as the pipeline has in flight.
-class ChunkPool {
-public:
-    Chunk* take() {
-        const std::lock_guard lock(mutex_);
-        if (free_.empty()) {
-            all_.push_back(std::make_unique<Chunk>());
-            return all_.back().get();
-        }
-        Chunk* c = free_.back();
-        free_.pop_back();
-        return c;
+// At the most, the bytes that converting lines adds to a chunk: for each byte of a line
+// (its copy in the record, escaped), and for each line whatever its length.
+std::size_t cost_per_byte(Format format) {
+    switch (format) {
+        case Format::row: return 1;
+        case Format::csv: return 2;
+        case Format::jsonl: return 6;
     }
-    void give(Chunk* c) {
-        const std::lock_guard lock(mutex_);
-        free_.push_back(c);
+    return 6;
+}
+std::size_t cost_per_line(Format format, std::size_t name_size) {
+    constexpr std::size_t fields = 11, longest_number = 24, longest_name = 20;
+    const std::size_t columns = 9 * sizeof(float) + sizeof(Chunk::Entry);
+    const std::size_t rejection = sizeof(std::string) + reason_room + sizeof(Chunk::Message);
+    std::size_t point = 0, rejected = 0;  // the records
+    switch (format) {
+        case Format::row:
+            point = 69;
+            rejected = rejected_marker.size() + 1;
+            break;
+        case Format::csv:  // quoted, every quote doubled
+            point = 2 * name_size + 8 + longest_number + fields * (longest_number + 1);
+            rejected = 2 * name_size + 8 + longest_number + fields + 2 * reason_room;
+            break;
+        case Format::jsonl:  // every byte of a name at most 6 when escaped
+            point = 6 * name_size + 40 + longest_number + fields * (longest_name + longest_number + 6);
+            rejected = 6 * name_size + 40 + longest_number + 2 * reason_room;
+            break;
+    }
+    return columns + std::max(point, rejection + rejected);
+}
+
+// The inputs in order, each cut into chunks: a file that cannot be opened is a chunk of
+// its own, so that its message comes in its place.
+class InputSequence {
+public:
+    InputSequence(const std::vector<std::string>& files, Format format)
+        : files_(files), format_(format) {}
+
+    // The next chunk into c; false after the last input.
+    bool next(Chunk& c) {
+        for (;;) {
+            if (!reader_) {
+                if (next_input_ == files_.size()) return false;
+                current_ = next_input_++;
+                file_ = std::make_unique<InputFile>(files_[current_]);
+                c.input = current_;
+                c.open_error = file_->open_error();
+                if (c.open_error != 0) {
+                    file_.reset();
+                    c.lines.bytes.clear();
+                    c.lines.lines = 0;
+                    return true;
+                }
+                const std::size_t lines =
+                    chunk_line_budget / cost_per_line(format_, files_[current_].size());
+                reader_.emplace(file_->fd(), std::min(lines, ChunkReader::most_lines));
+            }
+            c.input = current_;
+            c.open_error = 0;
+            if (reader_->next(c.lines)) {
+                c.done_bytes = finished_bytes_ + c.lines.input_bytes;
+                return true;
+            }
+            finished_bytes_ += c.lines.input_bytes;
+            reader_.reset();
+            file_.reset();
+        }
     }
 
 private:
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<Chunk>> all_;
-    std::vector<Chunk*> free_;
+    const std::vector<std::string>& files_;
+    Format format_;
+    std::size_t next_input_ = 0;
+    std::size_t current_ = 0;
+    std::unique_ptr<InputFile> file_;
+    std::optional<ChunkReader> reader_;
+    std::uint64_t finished_bytes_ = 0;  // of the inputs done with
 };
 
 std::string overlong_reason() {
@@ -116,10 +207,11 @@ std::string overlong_reason() {
     return reason + " bytes";
 }
 
-void process(Chunk& c, const Context& cx, const std::string& name) {
+// Reads and converts the lines of a chunk, and makes its records and messages.
+void convert(Chunk& c, const Context& cx, const std::string& file) {
     c.clear_results();
     const Settings& s = cx.settings;
-    const std::string_view bytes = c.lines.bytes;
+    const std::string_view bytes = c.lines.text();
     std::size_t next_overlong = 0;
     std::uint64_t index = 0;
     for (std::size_t start = 0; start < bytes.size(); ++index) {
@@ -159,25 +251,246 @@ void process(Chunk& c, const Context& cx, const std::string& name) {
         case Form::minutes: points::convert_from_minutes(cx.constants, c.columns()); break;
     }
 
-    std::uint64_t line = c.lines.first_line;
+    Place place{file, c.lines.first_line};
     for (const Chunk::Entry& e : c.entries) {
         switch (e.kind) {
             case LineKind::kept: append_kept(c.out, s.format, e.text); break;
             case LineKind::point:
-                append_point(c.out, s.format, line, c.point(e.index), e.carried);
+                append_point(c.out, s.format, place, c.point(e.index), e.carried);
                 ++c.converted;
                 break;
             case LineKind::rejected: {
                 const std::string& reason = c.reasons[e.index];
-                c.messages.push_back({c.out.size(), Context::where(name, line) + reason});
-                append_rejected(c.out, s.format, line, reason, e.carried);
+                c.messages.push_back({c.out.size(), e.index, place.line});
+                append_rejected(c.out, s.format, place, reason, e.carried, s.mark_rejected);
                 ++c.rejected;
                 break;
             }
         }
-        ++line;
+        ++place.line;
     }
 }
+
+// Writes the chunks in input order: their records and messages, the counts, the bar.
+class ChunkWriter {
+public:
+    ChunkWriter(Context& cx, const std::vector<std::string>& names) : cx_(cx), names_(names) {}
+
+    void write(const Chunk& c) {
+        if (stopped_) return;
+        const std::string& name = names_[c.input];
+        if (c.open_error != 0) {
+            cx_.input_failed(name, c.open_error);
+            return;
+        }
+        const std::string_view out = c.out;
+        std::size_t at = 0;
+        for (const Chunk::Message& m : c.messages) {
+            cx_.output.write(out.substr(at, m.at - at));
+            cx_.messages.write(Context::where(name, m.line) + c.reasons[m.reason]);
+            at = m.at;
+        }
+        cx_.output.write(out.substr(at));
+        cx_.converted += c.converted;
+        cx_.rejected += c.rejected;
+        if (c.lines.read_error != 0) cx_.input_failed(name, c.lines.read_error);
+        stopped_ = c.stopped;
+        {
+            const auto held = cx_.output.hold();
+            cx_.progress.update(c.done_bytes, cx_.converted);
+        }
+        // The input waits for more: what it has had is answered now.
+        if (c.lines.waits) cx_.output.flush();
+    }
+    // --strict met a rejected line: nothing after it.
+    bool stopped() const { return stopped_; }
+
+private:
+    Context& cx_;
+    const std::vector<std::string>& names_;
+    bool stopped_ = false;
+};
+
+// The threads of the jobs: each takes the next chunk posted. A thread starts only when a
+// chunk finds every other one busy, so -j 1024 on a small input starts few, and an idle
+// thread sleeps rather than spins.
+class Workers {
+public:
+    Workers(std::size_t most, std::function<void(Chunk*)> work) : most_(most), work_(std::move(work)) {}
+    ~Workers() {
+        {
+            const std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        ready_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    void post(Chunk* c) {
+        {
+            const std::lock_guard lock(mutex_);
+            queue_.push_back(c);
+            if (idle_ > 0 || threads_.size() == most_) {
+                ready_.notify_one();
+                return;
+            }
+            threads_.emplace_back([this] { serve(); });
+        }
+    }
+
+private:
+    void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            ready_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+            --idle_;
+            if (queue_.empty()) return;
+            Chunk* const c = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            work_(c);
+            lock.lock();
+        }
+    }
+
+    const std::size_t most_;
+    const std::function<void(Chunk*)> work_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<Chunk*> queue_;
+    std::vector<std::thread> threads_;
+    std::size_t idle_ = 0;
+    bool closing_ = false;
+};
+
+// Chunks read in order, converted on the jobs' threads, written in order by whichever
+// thread finishes the next one due. The reader waits while the chunks in flight hold
+// the budget, so memory is bounded however many jobs there are.
+class Pipeline {
+public:
+    Pipeline(Context& cx, const std::vector<std::string>& names)
+        : cx_(cx), names_(names), writer_(cx, names),
+          workers_(static_cast<std::size_t>(cx.settings.jobs), [this](Chunk* c) { converted(c); }) {}
+
+    void run() {
+        InputSequence inputs(cx_.settings.files, cx_.settings.format);
+        const Format format = cx_.settings.format;
+        // At the most, what a chunk of lines no longer than a read comes to.
+        const std::size_t usual = (2 + cost_per_byte(format)) * ChunkReader::chunk_bytes +
+                                  chunk_line_budget + sizeof(Chunk);
+        for (std::uint64_t sequence = 0;; ++sequence) {
+            {
+                // Room first, so that the chunk read into is one just written, not new.
+                std::unique_lock lock(mutex_);
+                room_.wait(lock, [&] { return flying_ == 0 || charged_ + usual <= flight_budget; });
+            }
+            Chunk* c = take();
+            if (stop_.load(std::memory_order_relaxed) || !inputs.next(*c)) {
+                give(c);
+                break;
+            }
+            c->sequence = sequence;
+            c->cost = c->held() + c->lines.bytes.size() * cost_per_byte(format) +
+                      static_cast<std::size_t>(c->lines.lines) *
+                          cost_per_line(format, names_[c->input].size());
+            {
+                // Free chunks kept for reuse count too, and go first; a chunk of long
+                // lines may need more room than the usual.
+                std::unique_lock lock(mutex_);
+                room_.wait(lock, [&] {
+                    while (!free_.empty() && charged_ + pool_held_ + c->cost > flight_budget) {
+                        pool_held_ -= free_.back()->held();
+                        free_.pop_back();
+                    }
+                    return flying_ == 0 || charged_ + pool_held_ + c->cost <= flight_budget;
+                });
+                charged_ += c->cost;
+                ++flying_;
+            }
+            workers_.post(c);
+        }
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return flying_ == 0; });
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    void converted(Chunk* c) {
+        if (c->open_error == 0 && !stop_.load(std::memory_order_relaxed)) {
+            convert(*c, cx_, cx_.settings.files[c->input]);
+        }
+        std::unique_lock lock(mutex_);
+        // What it holds now, instead of what it might have held.
+        const std::size_t held = c->held();
+        charged_ = charged_ - c->cost + held;
+        c->cost = held;
+        done_.push_back(c);
+        if (writing_) return;
+        writing_ = true;
+        for (;;) {
+            const auto next = std::find_if(done_.begin(), done_.end(),
+                                           [&](const Chunk* d) { return d->sequence == next_write_; });
+            if (next == done_.end()) break;
+            Chunk* const w = *next;
+            done_.erase(next);
+            lock.unlock();
+            if (!failure_) {
+                try {
+                    writer_.write(*w);
+                    if (writer_.stopped()) stop_.store(true, std::memory_order_relaxed);
+                } catch (...) {
+                    failure_ = std::current_exception();
+                    stop_.store(true, std::memory_order_relaxed);
+                }
+            }
+            lock.lock();
+            ++next_write_;
+            charged_ -= w->cost;
+            --flying_;
+            keep(w);
+            room_.notify_all();
+        }
+        writing_ = false;
+    }
+
+    Chunk* take() {
+        const std::lock_guard lock(mutex_);
+        if (free_.empty()) return new Chunk;
+        Chunk* c = free_.back().release();
+        free_.pop_back();
+        pool_held_ -= c->held();
+        return c;
+    }
+    void give(Chunk* c) {
+        const std::lock_guard lock(mutex_);
+        keep(c);
+    }
+    void keep(Chunk* c) {  // with the lock
+        if (c->held() > kept_chunk) {
+            delete c;
+            c = new Chunk;
+        }
+        pool_held_ += c->held();
+        free_.emplace_back(c);
+    }
+
+    Context& cx_;
+    const std::vector<std::string>& names_;
+    ChunkWriter writer_;
+    std::atomic<bool> stop_{false};
+
+    std::mutex mutex_;
+    std::condition_variable room_;
+    std::size_t charged_ = 0;   // bytes charged for the chunks in flight
+    std::size_t flying_ = 0;    // chunks read and not yet written
+    std::vector<Chunk*> done_;  // converted, waiting for their turn to be written
+    std::uint64_t next_write_ = 0;
+    bool writing_ = false;      // a thread is writing the chunks due
+    std::exception_ptr failure_;
+    std::vector<std::unique_ptr<Chunk>> free_;
+    std::size_t pool_held_ = 0;
+    Workers workers_;  // the last: its threads end before what they use goes
+};
 
 }  // namespace
 
@@ -191,123 +504,10 @@ void Context::input_failed(std::string_view name, int error) {
 }
 
 void run_lines(Context& cx) {
-    const Settings& s = cx.settings;
     std::vector<std::string> names;
-    for (const std::string& file : s.files) names.push_back(Context::shown_name(file));
-
-    ChunkPool pool;
-    std::atomic<bool> stop{false};
-    std::size_t next_input = 0;
-    std::size_t current = 0;
-    std::unique_ptr<InputFile> file;
-    std::optional<ChunkReader> reader;
-    std::uint64_t finished_bytes = 0;  // of the inputs done with
-    bool stopped = false;
-
-    auto read_chunk = [&](tbb::flow_control& fc) -> Chunk* {
-        for (;;) {
-            if (stop.load(std::memory_order_relaxed)) break;
-            if (!reader) {
-                if (next_input == s.files.size()) break;
-                current = next_input++;
-                file = std::make_unique<InputFile>(s.files[current]);
-                if (file->open_error() != 0) {
-                    Chunk* c = pool.take();
-                    c->input = current;
-                    c->open_error = file->open_error();
-                    file.reset();
-                    return c;
-                }
-                reader.emplace(file->fd());
-            }
-            Chunk* c = pool.take();
-            c->input = current;
-            c->open_error = 0;
-            if (reader->next(c->lines)) {
-                c->done_bytes = finished_bytes + c->lines.input_bytes;
-                return c;
-            }
-            finished_bytes += c->lines.input_bytes;
-            pool.give(c);
-            reader.reset();
-            file.reset();
-        }
-        fc.stop();
-        return nullptr;
-    };
-    auto convert_chunk = [&](Chunk* c) {
-        if (c->open_error == 0) process(*c, cx, names[c->input]);
-        return c;
-    };
-    auto write_chunk = [&](Chunk* c) {
-        if (!stopped) {
-            if (c->open_error != 0) {
-                cx.input_failed(names[c->input], c->open_error);
-            } else {
-                const std::string_view out = c->out;
-                std::size_t at = 0;
-                for (const Chunk::Message& m : c->messages) {
-                    cx.output.write(out.substr(at, m.at - at));
-                    cx.messages.write(m.text);
-                    at = m.at;
-                }
-                cx.output.write(out.substr(at));
-                cx.converted += c->converted;
-                cx.rejected += c->rejected;
-                if (c->lines.read_error != 0) cx.input_failed(names[c->input], c->lines.read_error);
-                if (c->stopped) {
-                    stopped = true;
-                    stop.store(true, std::memory_order_relaxed);
-                }
-                cx.progress.update(c->done_bytes, cx.converted);
-                if (c->lines.typed) cx.output.flush();
-            }
-        }
-        pool.give(c);
-    };
-
-    // The conversion of a chunk is the only stage that runs in parallel; reading and
-    // writing keep the input's order, so every number of jobs gives the same bytes.
-    // The jobs asked for, even beyond the processors: without raising TBB's own limit first,
-    // an arena larger than the machine is cut down with a warning on standard error, and
-    // the messages of -j 8 would differ from those of -j 1 on a small machine.
-    const tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism,
-                                          static_cast<std::size_t>(s.jobs));
-    tbb::task_arena arena(s.jobs);
-    // Each stage takes over the chunk and its own state as the token brings them, and
-    // hands them on (batch/handoff.hpp: for ThreadSanitizer alone).
-    const void* reading = &next_input;
-    const void* writing = &stopped;
-    auto read_stage = [&](tbb::flow_control& fc) {
-        taken_over(reading);
-        Chunk* c = read_chunk(fc);
-        handed_over(c);
-        handed_over(reading);
-        return c;
-    };
-    auto convert_stage = [&](Chunk* c) {
-        taken_over(c);
-        convert_chunk(c);
-        handed_over(c);
-        return c;
-    };
-    auto write_stage = [&](Chunk* c) {
-        taken_over(c);
-        taken_over(writing);
-        write_chunk(c);
-        handed_over(writing);
-    };
-    handed_over(reading);
-    handed_over(writing);
-    arena.execute([&] {
-        tbb::parallel_pipeline(
-            static_cast<std::size_t>(2 * s.jobs),
-            tbb::make_filter<void, Chunk*>(tbb::filter_mode::serial_in_order, read_stage) &
-                tbb::make_filter<Chunk*, Chunk*>(tbb::filter_mode::parallel, convert_stage) &
-                tbb::make_filter<Chunk*, void>(tbb::filter_mode::serial_in_order, write_stage));
-    });
-    taken_over(reading);
-    taken_over(writing);
+    for (const std::string& file : cx.settings.files) names.push_back(Context::shown_name(file));
+    Pipeline pipeline(cx, names);
+    pipeline.run();
 }
 
 int run(const Settings& settings, int output_fd, int error_fd) {
@@ -335,6 +535,8 @@ int run(const Settings& settings, int output_fd, int error_fd) {
     Messages messages(error_fd, output, progress);
     Context cx{s, output, messages, progress, {}};
     geodesy::set_projection_constants(cx.constants);
+    std::optional<TerminationGuard> guard;
+    if (s.end_on_signals) guard.emplace(output, progress);
     try {
         output.write(header(s.format));
         if (s.replies) {

@@ -18,6 +18,8 @@ struct Settings {
     Format format = Format::row;
     bool replies = false;  // the inputs are reply files of the interactive program
     bool strict = false;   // stop at the first rejected line
+    bool mark_rejected = false;  // a marker line in a row output for each rejected line
+    bool end_on_signals = false;  // SIGTERM, SIGINT, SIGHUP end the run between records
     ProgressChoice progress = ProgressChoice::automatic;
     int jobs = 1;
     std::vector<std::string> files;  // "-" is standard input; none means standard input

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <CLI/CLI.hpp>
+#include <malloc.h>
 #include <tbb/info.h>
 #include <unistd.h>
 
@@ -30,12 +31,16 @@ in row output; fields after the values are carried to the end of the output line
 A line that cannot be read or fails mapconv's range check is reported on standard
 error as FILE:LINE: reason, and the run goes on.
 
-Output: row is the results row of the mapconv screen. csv and jsonl give each
+Output: row is the results row of the mapconv screen. csv and jsonl name each
+record's FILE (- for standard input) and its line within that file, and give each
 stored value in full: every real as the shortest decimal text that reads back to
 the same 32-bit float, so the exact 32-bit results can be recovered from it.
+Each line is answered as soon as it has come, on a pipe too; records are written
+whole.
 
 Exit status: 0 every point converted, 1 some line rejected, 2 a usage error or an
-input or the output that could not be used.)";
+input or the output that could not be used; a closed output pipe ends the run by
+SIGPIPE (141 in the shell), and SIGTERM, SIGINT, SIGHUP end it after a whole record.)";
 
 class Formatter : public CLI::Formatter {
 public:
@@ -78,6 +83,9 @@ int main(int argc, char** argv) {
                  "the input is a reply file of mapconv for the form,\n"
                  "read as mapconv < FILE reads it after F1, F2 or F3");
     app.add_flag("--strict", settings.strict, "stop at the first rejected line");
+    app.add_flag("--mark-rejected", settings.mark_rejected,
+                 "in row output, a line * (then any carried fields) for\n"
+                 "each rejected line: one output line per input line");
     CLI::Option* progress = app.add_flag("--progress")->description(
         "a progress bar on standard error (by default only\n"
         "on a terminal, for input files of over 1 MB)");
@@ -94,12 +102,20 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        (void)app.exit(e);
+        // Every message of the program says whose it is, CLI11's too.
+        std::string text = std::string("mapconv-batch: ") + e.what() +
+                           "\nmapconv-batch: see mapconv-batch --help\n";
+        (void)!::write(STDERR_FILENO, text.data(), text.size());
         return batch::could_not_run;
     }
     settings.form = forms.at(form);
     settings.format = formats.at(format);
     if (progress->count() > 0) settings.progress = batch::ProgressChoice::on;
     if (no_progress->count() > 0) settings.progress = batch::ProgressChoice::off;  // the safer
+    settings.end_on_signals = true;
+    // Buffers of long lines go back to the system when freed, rather than raising glibc's
+    // threshold and staying in the arenas of the jobs' threads: the budget of the chunks
+    // in flight is then the memory the run takes.
+    (void)::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     return batch::run(settings, STDOUT_FILENO, STDERR_FILENO);
 }

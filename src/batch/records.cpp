@@ -121,7 +121,7 @@ std::array<Field, point_fields> fields_of(const points::Point& p) {
 }
 
 std::string make_csv_header() {
-    std::string text = "line";
+    std::string text = "file,line";
     for (const Field& f : fields_of(points::Point{})) {
         text += ',';
         text += f.name;
@@ -136,7 +136,7 @@ std::string_view header(Format format) {
     return format == Format::csv ? std::string_view(csv_header) : std::string_view{};
 }
 
-void append_point(std::string& out, Format format, std::uint64_t line, const points::Point& p,
+void append_point(std::string& out, Format format, Place place, const points::Point& p,
                   std::string_view carried) {
     if (format == Format::row) {
         points::Point shown = p;
@@ -159,8 +159,15 @@ void append_point(std::string& out, Format format, std::uint64_t line, const poi
         std::memcpy(at, text.data(), text.size());
         at += text.size();
     };
-    put(csv ? "" : "{\"line\":");
-    at = put_integer(at, end, static_cast<std::int64_t>(line));
+    if (csv) {
+        append_csv_field(out, place.file);
+        out += ',';
+    } else {
+        out += "{\"file\":";
+        append_json_string(out, place.file);
+        out += ",\"line\":";
+    }
+    at = put_integer(at, end, static_cast<std::int64_t>(place.line));
     for (const Field& f : fields_of(p)) {
         if (csv) {
             *at++ = ',';
@@ -198,12 +205,22 @@ void append_point(std::string& out, Format format, std::uint64_t line, const poi
     }
 }
 
-void append_rejected(std::string& out, Format format, std::uint64_t line,
-                     std::string_view reason, std::string_view carried) {
+void append_rejected(std::string& out, Format format, Place place, std::string_view reason,
+                     std::string_view carried, bool marked) {
     switch (format) {
-        case Format::row: return;
+        case Format::row:
+            if (!marked) return;
+            out += rejected_marker;
+            if (!carried.empty()) {
+                out += ' ';
+                out += carried;
+            }
+            out += '\n';
+            return;
         case Format::csv:
-            append_integer(out, static_cast<std::int64_t>(line));
+            append_csv_field(out, place.file);
+            out += ',';
+            append_integer(out, static_cast<std::int64_t>(place.line));
             out.append(point_fields, ',');
             out += ',';
             append_csv_field(out, reason);
@@ -212,8 +229,10 @@ void append_rejected(std::string& out, Format format, std::uint64_t line,
             out += '\n';
             return;
         case Format::jsonl:
-            out += "{\"line\":";
-            append_integer(out, static_cast<std::int64_t>(line));
+            out += "{\"file\":";
+            append_json_string(out, place.file);
+            out += ",\"line\":";
+            append_integer(out, static_cast<std::int64_t>(place.line));
             out += ",\"error\":";
             append_json_string(out, reason);
             out += ",\"carried\":";

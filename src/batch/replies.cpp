@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <vector>
 
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "batch/context.hpp"
@@ -23,11 +25,20 @@ struct Stopped {};
 
 class FileReplies final : public textio::ReplySource {
 public:
-    explicit FileReplies(int fd) : fd_(fd), buffer_(64 * 1024) {}
+    // Before a read that would wait, output is flushed: each reply is answered as soon as
+    // it has come.
+    FileReplies(int fd, Output& output) : fd_(fd), output_(output), buffer_(64 * 1024) {
+        struct stat st {};
+        regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    }
 
     bool is_device() const override { return false; }
     long read(std::span<char> out) override {
         if (position_ == length_) {
+            if (!regular_) {
+                pollfd ready{fd_, POLLIN, 0};
+                if (::poll(&ready, 1, 0) == 0) output_.flush();
+            }
             ssize_t n;
             do {
                 n = ::read(fd_, buffer_.data(), buffer_.size());
@@ -55,6 +66,8 @@ public:
 
 private:
     int fd_;
+    Output& output_;
+    bool regular_;
     std::vector<char> buffer_;
     std::size_t position_ = 0;
     std::size_t length_ = 0;
@@ -65,9 +78,9 @@ private:
 // The screen of the dialogues, as rows of text and messages.
 class RowsView final : public points::EntryView {
 public:
-    RowsView(Context& cx, const textio::Reader& reader, std::string_view name,
-             const points::Point& record, bool typed)
-        : cx_(cx), reader_(reader), name_(name), record_(record), typed_(typed) {}
+    RowsView(Context& cx, const textio::Reader& reader, std::string_view file,
+             std::string_view name, const points::Point& record)
+        : cx_(cx), reader_(reader), file_(file), name_(name), record_(record) {}
 
     void ask(points::Prompt prompt) override { prompt_ = prompt; }
     void reject(points::Prompt prompt) override {
@@ -75,16 +88,15 @@ public:
         ++cx_.rejected;
         const std::uint64_t line = reader_.line_number();
         text_.clear();
-        append_rejected(text_, cx_.settings.format, line, reason, {});
+        append_rejected(text_, cx_.settings.format, {file_, line}, reason, {});
         cx_.messages.write(Context::where(name_, line) + reason);
         cx_.output.write(text_);
         if (cx_.settings.strict) throw Stopped{};
     }
     void converted(points::Point& point) override {
         text_.clear();
-        append_point(text_, cx_.settings.format, reader_.line_number(), point, {});
+        append_point(text_, cx_.settings.format, {file_, reader_.line_number()}, point, {});
         cx_.output.write(text_);
-        if (typed_) cx_.output.flush();  // the row before the next reply is typed
         ++cx_.converted;
         textio::RowBuffer row;
         points::make_result_row(point, row);  // the record as the table leaves it
@@ -99,9 +111,9 @@ public:
 private:
     Context& cx_;
     const textio::Reader& reader_;
-    std::string name_;
+    std::string file_;  // as given
+    std::string name_;  // as messages show it
     const points::Point& record_;  // the dialogue's conversion record
-    bool typed_;                   // the replies come from a terminal
     points::Prompt prompt_ = points::Prompt::zone;
     std::string text_;
 };
@@ -115,10 +127,10 @@ bool run_reply_file(Context& cx, const std::string& file) {
         cx.input_failed(name, input.open_error());
         return true;
     }
-    FileReplies source(input.fd());
+    FileReplies source(input.fd(), cx.output);
     textio::Reader reader(source);
     points::Point record;
-    RowsView view(cx, reader, name, record, ::isatty(input.fd()) == 1);
+    RowsView view(cx, reader, file, name, record);
     try {
         if (cx.settings.form == Form::utm) {
             points::run_utm_entry(reader, cx.constants, record, view);

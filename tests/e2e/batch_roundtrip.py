@@ -84,6 +84,7 @@ for form, point in generated.items():
     rejected = 0
     for c, j in zip(from_csv, from_json):
         check(int(c["line"]) == j["line"], form + ": line numbers")
+        check(c["file"] == j["file"] == "-", form + ": standard input named -")
         check(c["carried"] == j["carried"], form + ": carried fields")
         if "error" in j:
             rejected += 1

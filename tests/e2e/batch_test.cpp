@@ -4,13 +4,24 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,12 +139,18 @@ TEST(BatchCommand, HelpVersionAndUsageErrors) {
         {{"-f", "utm", "-o", "xml"}, "xml not in {row,csv,jsonl}"},
         {{"-f", "utm", "-j", "0"}, "--jobs"},
         {{"-f", "utm", "--frobnicate"}, "frobnicate"},
+        {{"-f", "utm", "-j", "x"}, "Value x not in range 1 to 1024"},
+        {{"-f", "utm", "-f", "degrees"}, "--from"},
     };
     for (const Usage& u : usages) {
         const BatchRun r = run_batch(u.arguments, "45 75\n");
         EXPECT_EQ(r.status, 2) << u.message;
         EXPECT_NE(r.err.find(u.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "") << u.message;
+        // Each line says whose message it is, CLI11's own words too.
+        for (std::size_t at = 0; at < r.err.size(); at = r.err.find('\n', at) + 1) {
+            EXPECT_EQ(r.err.compare(at, 15, "mapconv-batch: "), 0) << r.err;
+        }
     }
 }
 
@@ -264,7 +281,7 @@ TEST(BatchCommand, TheProgressBarShowsOnATerminalAndGoes) {
                            s.raw_output().find(" points/s, ") != std::string::npos;
         EXPECT_EQ(drawn, !ci) << s.raw_output().substr(0, 200);
         EXPECT_EQ(s.row_text(0), std::string(80, ' '));  // erased
-        EXPECT_EQ(s.standard_output().substr(0, 5), "line,");
+        EXPECT_EQ(s.standard_output().substr(0, 10), "file,line,");
     }
 }
 
@@ -331,6 +348,341 @@ TEST(BatchCommand, HostileNamesReachStandardErrorEscaped) {
     }
     ::unlink(path.c_str());
     ::rmdir(directory);
+}
+
+// The filter as a child with pipes on both sides, as a coprocess is.
+class Coprocess {
+public:
+    explicit Coprocess(const std::vector<std::string>& arguments) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+        std::vector<std::string> words{batch_binary};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            std::vector<char*> argv;
+            for (std::string& w : words) argv.push_back(w.data());
+            argv.push_back(nullptr);
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            for (const int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+            ::execv(batch_binary.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        to_ = in[1];
+        from_ = out[0];
+    }
+    ~Coprocess() {
+        close_input();
+        if (pid_ > 0) finish();
+    }
+    void send(const std::string& text) { ASSERT_EQ(::write(to_, text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+    void close_input() {
+        if (to_ >= 0) ::close(to_);
+        to_ = -1;
+    }
+    // What has come out by the time it holds lines lines, or the deadline passed.
+    std::string lines_within(std::size_t lines, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (static_cast<std::size_t>(std::count(got_.begin(), got_.end(), '\n')) < lines) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{from_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+            char buffer[65536];
+            const ssize_t n = ::read(from_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got_.append(buffer, static_cast<std::size_t>(n));
+        }
+        std::string text;
+        text.swap(got_);
+        return text;
+    }
+    // Reading ends first: a child that still writes then ends instead of waiting forever.
+    int finish() {
+        if (from_ >= 0) ::close(from_);
+        from_ = -1;
+        int wait_status = 0;
+        ::waitpid(pid_, &wait_status, 0);
+        pid_ = -1;
+        return status_of(wait_status);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1;
+    std::string got_;
+};
+
+// A line is answered as soon as it has come, on a pipe as on a terminal: the input stays
+// open while the answer is awaited, as a coprocess's does, and a burst of lines before
+// a pause is answered in full during the pause.
+TEST(BatchCommand, APipeThatPausesIsAnsweredLineByLine) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string point;   // one point's lines
+        std::size_t header;  // lines before the first record
+    };
+    const Case cases[] = {
+        {{"-f", "degrees", "-j", "1"}, "45.5 75.5\n", 0},
+        {{"-f", "degrees", "-o", "csv", "-j", "4"}, "45.5 75.5\n", 1},
+        {{"-f", "utm", "-o", "jsonl"}, "18 5038400.5 460935.44\n", 0},
+        {{"-f", "degrees", "--replies"}, "45.5\n75.5\n", 0},
+    };
+    for (const Case& c : cases) {
+        Coprocess co(c.arguments);
+        std::size_t header = c.header;  // comes with the first answer
+        for (const std::size_t burst : {1, 1000, 1}) {
+            std::string lines;
+            for (std::size_t i = 0; i < burst; ++i) lines += c.point;
+            co.send(lines);
+            const std::string answer = co.lines_within(header + burst, std::chrono::seconds(10));
+            EXPECT_EQ(static_cast<std::size_t>(std::count(answer.begin(), answer.end(), '\n')),
+                      header + burst)
+                << c.arguments[1] << " " << burst << ": " << answer.substr(0, 200);
+            header = 0;
+        }
+        co.close_input();
+        EXPECT_EQ(co.lines_within(1, std::chrono::seconds(5)), "");
+        EXPECT_EQ(co.finish(), 0);
+    }
+}
+
+// A file of n points in the degree form, each line unlike the others.
+std::string numbered_points(int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        text += std::to_string(i % 170 - 85) + "." + std::to_string(i % 1000) + " " +
+                std::to_string(i % 359 - 179) + ".5 id" + std::to_string(i) + "\n";
+    }
+    return text;
+}
+
+bool is_whole_prefix(const std::string& part, const std::string& full) {
+    return (part.empty() || part.back() == '\n') && part.size() <= full.size() &&
+           full.compare(0, part.size(), part) == 0;
+}
+
+// SIGTERM, SIGINT or SIGHUP at any moment: the record in hand is finished and the run
+// dies by the signal, so what was written is the start of the full output, whole lines.
+TEST(BatchCommand, ASignalMidRunLeavesWholeRecords) {
+    const int input = memory_file(numbered_points(600000));
+    struct Case {
+        int signal;
+        const char* format;
+        const char* jobs;
+        off_t after;  // bytes out before the signal
+    };
+    const Case cases[] = {
+        {SIGTERM, "row", "1", 1 << 20},  {SIGINT, "jsonl", "4", 8 << 20},
+        {SIGHUP, "csv", "2", 0},         {SIGTERM, "jsonl", "1", 20 << 20},
+        {SIGINT, "row", "8", 3 << 20},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> arguments{"-f", "degrees", "-o", c.format, "-j", c.jobs};
+        ::lseek(input, 0, SEEK_SET);
+        const int full_out = memory_file("");
+        const pid_t whole = ::fork();
+        if (whole == 0) {
+            ::dup2(input, 0);
+            ::dup2(full_out, 1);
+            ::execl(batch_binary.c_str(), batch_binary.c_str(), "-f", "degrees", "-o", c.format,
+                    "-j", c.jobs, nullptr);
+            ::_exit(127);
+        }
+        ::waitpid(whole, nullptr, 0);
+        const std::string full = contents(full_out);
+        ::close(full_out);
+
+        ::lseek(input, 0, SEEK_SET);
+        const int out = memory_file("");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(input, 0);
+            ::dup2(out, 1);
+            ::execl(batch_binary.c_str(), batch_binary.c_str(), "-f", "degrees", "-o", c.format,
+                    "-j", c.jobs, nullptr);
+            ::_exit(127);
+        }
+        struct stat st {};
+        while (::fstat(out, &st) == 0 && st.st_size < c.after) ::usleep(200);
+        ::kill(pid, c.signal);
+        int wait_status = 0;
+        ::waitpid(pid, &wait_status, 0);
+        EXPECT_EQ(status_of(wait_status), 128 + c.signal) << c.format << " " << c.after;
+        const std::string part = contents(out);
+        ::close(out);
+        EXPECT_LT(part.size(), full.size()) << c.format;
+        EXPECT_TRUE(is_whole_prefix(part, full)) << c.format << " " << part.size();
+    }
+    ::close(input);
+}
+
+// A write that fails part way into a file leaves the file cut back to its last whole
+// record: a file size limit (SIGXFSZ ignored, so the write comes up short with EFBIG),
+// and a small full tmpfs where one can be mounted.
+TEST(BatchCommand, AFileThatFillsUpEndsWithAWholeRecord) {
+    const std::string input = numbered_points(40000);
+    const char* const formats[] = {"row", "csv", "jsonl"};
+    std::vector<std::string> full;
+    for (const char* f : formats) full.push_back(run_batch({"-f", "degrees", "-o", f}, input).out);
+
+    for (std::size_t i = 0; i < std::size(formats); ++i) {
+        const int out = memory_file("");
+        const int in = memory_file(input), err = memory_file("");
+        constexpr rlim_t limit = 1000003;  // in the middle of some record
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const rlimit size{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+            std::signal(SIGXFSZ, SIG_IGN);
+            ::dup2(in, 0);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            ::execl(batch_binary.c_str(), batch_binary.c_str(), "-f", "degrees", "-o", formats[i],
+                    "-j", "3", nullptr);
+            ::_exit(127);
+        }
+        int wait_status = 0;
+        ::waitpid(pid, &wait_status, 0);
+        EXPECT_EQ(status_of(wait_status), 2);
+        const std::string part = contents(out);
+        EXPECT_GT(part.size(), limit - 2000) << formats[i];
+        EXPECT_LE(part.size(), limit);
+        EXPECT_TRUE(is_whole_prefix(part, full[i])) << formats[i] << " " << part.size();
+        EXPECT_EQ(contents(err), "mapconv-batch: standard output: File too large\n");
+        for (const int fd : {in, out, err}) ::close(fd);
+    }
+
+    char directory[] = "/tmp/mapconv-full-XXXXXX";
+    ASSERT_NE(::mkdtemp(directory), nullptr);
+    if (::mount("tmpfs", directory, "tmpfs", 0, "size=1m") != 0) {
+        std::printf("no tmpfs to fill here (%s): the file size limit stood in for it\n", std::strerror(errno));
+        ::rmdir(directory);
+        return;
+    }
+    const std::string path = std::string(directory) + "/out";
+    const int out = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    const BatchRun r = run_batch({"-f", "degrees", "-o", "csv"}, input, out);
+    const std::string part = contents(out);
+    ::close(out);
+    ::umount(directory);
+    ::rmdir(directory);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "mapconv-batch: standard output: No space left on device\n");
+    EXPECT_GT(part.size(), 900000u);
+    EXPECT_TRUE(is_whole_prefix(part, full[1])) << part.size();
+}
+
+// Several inputs: each record says which input it came from, and its line in that input.
+TEST(BatchCommand, EachRecordNamesItsInput) {
+    char directory[] = "/tmp/mapconv-files-XXXXXX";
+    ASSERT_NE(::mkdtemp(directory), nullptr);
+    const std::string a = std::string(directory) + "/a,1.txt", b = std::string(directory) + "/b.txt";
+    std::ofstream(a) << "45.5 75.5\n91 0\n";
+    std::ofstream(b) << "# c\n45.5 75.5\n";
+    const BatchRun csv = run_batch({"-f", "degrees", "-o", "csv", a, "-", b}, "1 1\n");
+    const BatchRun json = run_batch({"-f", "degrees", "-o", "jsonl", a, "-", b}, "1 1\n");
+    std::vector<std::string> csv_places, json_places;
+    for (std::size_t at = csv.out.find('\n') + 1; at < csv.out.size(); at = csv.out.find('\n', at) + 1) {
+        const std::size_t quote = csv.out.find("\",", at + 1);
+        const std::size_t comma = csv.out.find(',', csv.out[at] == '"' ? quote + 1 : at);
+        csv_places.push_back(csv.out.substr(at, csv.out.find(',', comma + 1) - at));
+    }
+    for (std::size_t at = 0; at < json.out.size(); at = json.out.find('\n', at) + 1) {
+        json_places.push_back(json.out.substr(at, json.out.find(",\"zone\"", at) - at).substr(0, json.out.find(",\"error\"", at) - at));
+    }
+    const std::vector<std::string> expected_csv{"\"" + a + "\",1", "\"" + a + "\",2", "-,1", b + ",2"};
+    const std::vector<std::string> expected_json{
+        "{\"file\":\"" + a + "\",\"line\":1", "{\"file\":\"" + a + "\",\"line\":2",
+        "{\"file\":\"-\",\"line\":1", "{\"file\":\"" + b + "\",\"line\":2"};
+    EXPECT_EQ(csv_places, expected_csv) << csv.out;
+    EXPECT_EQ(json_places, expected_json) << json.out;
+    ::unlink(a.c_str());
+    ::unlink(b.c_str());
+    ::rmdir(directory);
+}
+
+// --mark-rejected: one output line for each input line, so paste lines them up.
+TEST(BatchCommand, MarkedRowsLineUpWithTheInput) {
+    int rejected = 0;
+    const std::string input = mixed_points(3000, &rejected) + "45.5 75.5 " +
+                              std::string(1100000, 'x') + "\n4x 1\n";  // too long; unreadable
+    rejected += 2;
+    const BatchRun marked = run_batch({"-f", "degrees", "--mark-rejected", "-j", "4"}, input);
+    const BatchRun plain = run_batch({"-f", "degrees"}, input);
+    EXPECT_EQ(marked.status, 1);
+    EXPECT_EQ(marked.err, plain.err);
+    std::size_t in_at = 0, out_at = 0, markers = 0, lines = 0;
+    while (in_at < input.size()) {
+        const std::size_t in_end = input.find('\n', in_at), out_end = marked.out.find('\n', out_at);
+        ASSERT_NE(out_end, std::string::npos) << "line " << lines + 1;
+        const std::string_view row(marked.out.data() + out_at, out_end - out_at);
+        const std::string_view line(input.data() + in_at, in_end - in_at);
+        const bool bad = line.substr(0, 2) == "91" || line.substr(0, 2) == "4x" || line.size() > 1000000;
+        EXPECT_EQ(row.substr(0, 1) == "*", bad) << lines + 1 << ": " << line.substr(0, 40);
+        markers += row.substr(0, 1) == "*";
+        if (bad && line.size() < 100) {
+            EXPECT_EQ(row, line.find(" id") != std::string_view::npos ? "* id" : "*");
+        }
+        in_at = in_end + 1;
+        out_at = out_end + 1;
+        ++lines;
+    }
+    EXPECT_EQ(out_at, marked.out.size());
+    EXPECT_EQ(markers, static_cast<std::size_t>(rejected));
+}
+
+// The chunks in flight hold a fixed budget, whatever -j and the lengths of the lines.
+TEST(BatchCommand, MemoryStaysWithinItsBoundAtAThousandJobs) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own memory is no measure of the program's";
+#endif
+    // The inputs are made straight into files: a forked child starts with the pages of
+    // its parent, and the peak it reports would be the test's own.
+    const auto make = [](int lines, const std::string& line) {
+        const int fd = memory_file("");
+        std::string block;
+        for (int i = 0; i < lines; ++i) {
+            block += line;
+            if (block.size() > (1 << 20) || i + 1 == lines) {
+                EXPECT_EQ(::write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+                block.clear();
+            }
+        }
+        block.shrink_to_fit();
+        ::lseek(fd, 0, SEEK_SET);
+        return fd;
+    };
+    const int inputs[] = {make(120, "45.5 75.5 " + std::string(1000000, '\x01') + "\n"),
+                          make(1000000, "1 1\n")};
+    constexpr long bound_kib = 80 * 1024;
+    for (const int in : inputs) {
+        std::ifstream status("/proc/self/status");
+        long own_kib = 0;
+        for (std::string word; status >> word;) {
+            if (word == "VmRSS:") status >> own_kib;
+        }
+        ASSERT_LT(own_kib, bound_kib / 2) << "the test's own pages would hide the program's";
+        const int out = ::open("/dev/null", O_WRONLY);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(in, 0);
+            ::dup2(out, 1);
+            ::execl(batch_binary.c_str(), batch_binary.c_str(), "-f", "degrees", "-o", "jsonl",
+                    "-j", "1024", nullptr);
+            ::_exit(127);
+        }
+        int wait_status = 0;
+        rusage usage {};
+        ::wait4(pid, &wait_status, 0, &usage);
+        EXPECT_EQ(status_of(wait_status), 0);
+        EXPECT_LT(usage.ru_maxrss, bound_kib);
+        ::close(in);
+        ::close(out);
+    }
 }
 
 }  // namespace

@@ -63,15 +63,27 @@ inline FilterResult run_filter(batch::Settings settings, const std::vector<std::
     }
     const MemoryFile out, err;
     const int status = batch::run(settings, out.fd(), err.fd());
-    // Messages name the inputs "input1", "input2"...
-    std::string messages = err.contents();
+    // Messages and records name the inputs "input1", "input2"...
+    std::string records = out.contents(), messages = err.contents();
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string path = files[i]->path(), name = "input" + std::to_string(i + 1);
-        for (std::size_t at; (at = messages.find(path + ":")) != std::string::npos;) {
-            messages.replace(at, path.size(), name);
+        for (std::string* text : {&records, &messages}) {
+            std::string named;  // made in one pass: a record of every line names its input
+            std::size_t from = 0;
+            for (std::size_t at = 0; (at = text->find(path, at)) != std::string::npos;) {
+                const std::size_t end = at + path.size();
+                if (end < text->size() && std::string_view(",:\"").find((*text)[end]) != std::string_view::npos) {
+                    named.append(*text, from, at - from);
+                    named += name;
+                    from = end;
+                }
+                at = end;
+            }
+            named.append(*text, from, std::string::npos);
+            text->swap(named);
         }
     }
-    return {status, out.contents(), messages};
+    return {status, records, messages};
 }
 
 inline FilterResult run_filter(const batch::Settings& settings, const std::string& input) {

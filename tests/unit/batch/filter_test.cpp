@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "batch/input.hpp"
@@ -35,8 +37,8 @@ TEST(Filter, CommentsAndBlankLinesAreKeptInRowsOnly) {
 
     const auto csv = run_filter(settings(Form::degrees, Format::csv), input);
     EXPECT_EQ(csv.out, std::string(batch::header(Format::csv)) +
-                           "3,18,5038400.5,460935.44,45.5,75.5,45,30,75,30,N,W,,\n"
-                           "5,18,5038400.5,460935.44,45.5,75.5,45,30,75,30,N,W,,id\n");
+                           "input1,3,18,5038400.5,460935.44,45.5,75.5,45,30,75,30,N,W,,\n"
+                           "input1,5,18,5038400.5,460935.44,45.5,75.5,45,30,75,30,N,W,,id\n");
     const auto none = run_filter(settings(Form::degrees, Format::csv), "");
     EXPECT_EQ(none.out, batch::header(Format::csv));  // the header even for no lines
     EXPECT_EQ(none.status, batch::all_converted);
@@ -52,7 +54,7 @@ TEST(Filter, PointsFarOutGiveTheLegacyMachinesNumbers) {
     EXPECT_EQ(degrees.out.substr(0, 26), "****   ********* *********");
     // A lone sign is no number: the northing is +0, not -0.
     const auto csv = run_filter(settings(Form::utm, Format::csv), "18 - 500000\n");
-    EXPECT_EQ(csv.out, std::string(batch::header(Format::csv)) + "1,18,0,500000,0,75,0,0,75,0,,W,,\n");
+    EXPECT_EQ(csv.out, std::string(batch::header(Format::csv)) + "input1,1,18,0,500000,0,75,0,0,75,0,,W,,\n");
 }
 
 TEST(Filter, RejectedLinesAreReportedWithTheirNumbersAndTheRunGoesOn) {
@@ -66,8 +68,8 @@ TEST(Filter, RejectedLinesAreReportedWithTheirNumbersAndTheRunGoesOn) {
     EXPECT_EQ(rows.status, batch::some_rejected);
 
     const auto json = run_filter(settings(Form::degrees, Format::jsonl), input);
-    EXPECT_NE(json.out.find("{\"line\":2,\"error\":\"latitude 90.5 not in -90 to 90\",\"carried\":\"\"}\n"
-                            "{\"line\":4,\"error\":"),
+    EXPECT_NE(json.out.find("{\"file\":\"input1\",\"line\":2,\"error\":\"latitude 90.5 not in -90 to 90\",\"carried\":\"\"}\n"
+                            "{\"file\":\"input1\",\"line\":4,\"error\":"),
               std::string::npos);
     EXPECT_EQ(json.err, rows.err);
 }
@@ -84,7 +86,7 @@ TEST(Filter, StrictStopsAtTheFirstRejectedLineKeepingWhatCameBefore) {
 
     const auto csv = run_filter(settings(Form::degrees, Format::csv, true), input);
     EXPECT_EQ(csv.out.substr(csv.out.rfind('\n', csv.out.size() - 2) + 1),
-              "20001,,,,,,,,,,,,longitude 180.5 above 180,\n");
+              "input1,20001,,,,,,,,,,,,longitude 180.5 above 180,\n");
 
     batch::Settings replies = settings(Form::utm, Format::row, true);
     replies.replies = true;
@@ -92,6 +94,22 @@ TEST(Filter, StrictStopsAtTheFirstRejectedLineKeepingWhatCameBefore) {
     EXPECT_EQ(r.err, "input1:4: zone 62 not in 0 to 61\n"
                      "mapconv-batch: 1 point converted, 1 line rejected\n");
     EXPECT_EQ(r.out.size(), 69u);
+}
+
+// Chunks converted ahead of the rejected line, on other threads, write nothing after it.
+TEST(Filter, StrictStopsAtTheSameLineWhateverTheJobs) {
+    std::string input;
+    for (int i = 0; i < 200000; ++i) input += i == 150001 ? "91 0\n" : "45.5 75.5 p\n";
+    for (const Format f : {Format::row, Format::jsonl}) {
+        batch::Settings one = settings(Form::degrees, f, true), eight = one;
+        eight.jobs = 8;
+        const auto a = run_filter(one, input), b = run_filter(eight, input);
+        EXPECT_EQ(a.err, "input1:150002: latitude 91 not in -90 to 90\n"
+                         "mapconv-batch: 150001 points converted, 1 line rejected\n");
+        EXPECT_EQ(b.err, a.err);
+        EXPECT_TRUE(a.out == b.out);
+        EXPECT_EQ(std::count(b.out.begin(), b.out.end(), '\n'), f == Format::row ? 150001 : 150002);
+    }
 }
 
 TEST(Filter, LineNumbersHoldOverChunksAndStartAgainInEachFile) {
@@ -106,9 +124,10 @@ TEST(Filter, LineNumbersHoldOverChunksAndStartAgainInEachFile) {
               "input1:28000: latitude 91 not in -90 to 90\n"
               "input2:3: latitude 999 not in -90 to 90\n"
               "mapconv-batch: 2 points converted, 5 lines rejected\n");
-    EXPECT_EQ(result.out.find("line,"), 0u);
-    EXPECT_EQ(result.out.find("line,", 1), std::string::npos);  // one header for all
-    EXPECT_NE(result.out.find("\n2,"), std::string::npos);
+    EXPECT_EQ(result.out.find("file,line,"), 0u);
+    EXPECT_EQ(result.out.find("line,", 10), std::string::npos);  // one header for all
+    EXPECT_NE(result.out.find("\ninput2,2,"), std::string::npos);
+    EXPECT_NE(result.out.find("\ninput1,28000,"), std::string::npos);
     EXPECT_NE(result.out.find(",3\n"), std::string::npos);  // carried
 }
 

@@ -23,7 +23,8 @@ std::vector<LineChunk> read_all(const std::string& text) {
     const MemoryFile file(text);
     ChunkReader reader(file.fd());
     std::vector<LineChunk> chunks;
-    for (LineChunk c; reader.next(c);) chunks.push_back(c);
+    // Each chunk moved out, and the next read into what is left of it.
+    for (LineChunk c; reader.next(c);) chunks.push_back(std::move(c));
     return chunks;
 }
 
@@ -42,12 +43,12 @@ TEST(ChunkReader, WholeLinesInOrderWithTheirNumbers) {
             EXPECT_TRUE(c.overlong.empty());
             EXPECT_EQ(c.read_error, 0);
             if (&c != &chunks.back()) {
-                EXPECT_EQ(c.bytes.back(), '\n');
+                EXPECT_EQ(c.text().back(), '\n');
             }
             // Each chunk starts where a line starts: with that line's number.
-            EXPECT_EQ(c.bytes.find(':'), std::to_string(c.first_line - 1).size());
-            EXPECT_EQ(std::stoull(c.bytes), c.first_line - 1);
-            joined += c.bytes;
+            EXPECT_EQ(c.text().find(':'), std::to_string(c.first_line - 1).size());
+            EXPECT_EQ(std::stoull(std::string(c.text())), c.first_line - 1);
+            joined += c.text();
             line += c.lines;
             EXPECT_EQ(c.input_bytes, joined.size());
         }
@@ -76,7 +77,7 @@ TEST(ChunkReader, ALineTooLongIsCutOutAndTheNumbersAfterItHold) {
         std::vector<std::uint64_t> overlong;
         for (const LineChunk& chunk : read_all(c.input)) {
             for (const std::uint64_t i : chunk.overlong) overlong.push_back(chunk.first_line + i);
-            joined += chunk.bytes;
+            joined += chunk.text();
         }
         EXPECT_TRUE(joined == c.kept) << c.kept.size() << " " << joined.size();
         EXPECT_EQ(overlong, c.overlong) << c.kept.size();

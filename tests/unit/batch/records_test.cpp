@@ -29,16 +29,16 @@ points::Point converted_example() {
 TEST(Records, APointInEachFormat) {
     const points::Point p = converted_example();
     std::string row, csv, json;
-    batch::append_point(row, Format::row, 7, p, "id 7");
-    batch::append_point(csv, Format::csv, 7, p, "a,\"b\"");
-    batch::append_point(json, Format::jsonl, 7, p, "a\t\"b\"\\");
+    batch::append_point(row, Format::row, {"pts.txt", 7}, p, "id 7");
+    batch::append_point(csv, Format::csv, {"pts.txt", 7}, p, "a,\"b\"");
+    batch::append_point(json, Format::jsonl, {"pts.txt", 7}, p, "a\t\"b\"\\");
     EXPECT_EQ(row, "  18     5038400    460935         45   30.0N            75    30.0W id 7\n");
     EXPECT_EQ(batch::header(Format::csv),
-              "line,zone,northing,easting,latitude,longitude,latitude_degrees,latitude_minutes,"
+              "file,line,zone,northing,easting,latitude,longitude,latitude_degrees,latitude_minutes,"
               "longitude_degrees,longitude_minutes,latitude_letter,longitude_letter,error,carried\n");
-    EXPECT_EQ(csv, "7,18,5038400.5,460935.44,45.5,75.5,45,30,75,30,N,W,,\"a,\"\"b\"\"\"\n");
+    EXPECT_EQ(csv, "pts.txt,7,18,5038400.5,460935.44,45.5,75.5,45,30,75,30,N,W,,\"a,\"\"b\"\"\"\n");
     EXPECT_EQ(json,
-              "{\"line\":7,\"zone\":18,\"northing\":5038400.5,\"easting\":460935.44,"
+              "{\"file\":\"pts.txt\",\"line\":7,\"zone\":18,\"northing\":5038400.5,\"easting\":460935.44,"
               "\"latitude\":45.5,\"longitude\":75.5,\"latitude_degrees\":45,"
               "\"latitude_minutes\":30,\"longitude_degrees\":75,\"longitude_minutes\":30,"
               "\"latitude_letter\":\"N\",\"longitude_letter\":\"W\","
@@ -58,27 +58,33 @@ TEST(Records, SignedPartsBlankLettersAndValuesThatAreNoNumbers) {
     p.longitude_degrees = -5;
     p.longitude_minutes = -0.0f;
     std::string csv, json, row;
-    batch::append_point(csv, Format::csv, 1, p, "");
-    batch::append_point(json, Format::jsonl, 1, p, "");
-    batch::append_point(row, Format::row, 1, p, "");
-    EXPECT_EQ(csv, "1,30,nan,-inf,-0,0,-10,30,-5,-0,,E,,\n");
-    EXPECT_EQ(json.substr(0, 79),
-              "{\"line\":1,\"zone\":30,\"northing\":null,\"easting\":null,\"latitude\":-0,"
+    batch::append_point(csv, Format::csv, {"-", 1}, p, "");
+    batch::append_point(json, Format::jsonl, {"-", 1}, p, "");
+    batch::append_point(row, Format::row, {"-", 1}, p, "");
+    EXPECT_EQ(csv, "-,1,30,nan,-inf,-0,0,-10,30,-5,-0,,E,,\n");
+    EXPECT_EQ(json.substr(0, 90),
+              "{\"file\":\"-\",\"line\":1,\"zone\":30,\"northing\":null,\"easting\":null,\"latitude\":-0,"
               "\"longitude\":0,");
     EXPECT_NE(json.find("\"latitude_letter\":\"\",\"longitude_letter\":\"E\""), std::string::npos);
     EXPECT_EQ(row.substr(0, 26), "  30   ********* *********");
 }
 
+// A name is quoted as any field is; a marked row output has the marker in the line's place.
 TEST(Records, RejectedAndKeptLines) {
-    std::string row, csv, json;
+    std::string row, marked, csv, json;
+    const batch::Place place{"my,\"x\".txt", 12};
     for (const Format f : {Format::row, Format::csv, Format::jsonl}) {
         std::string& out = f == Format::row ? row : f == Format::csv ? csv : json;
-        batch::append_rejected(out, f, 12, "F6103 bad: \"4x.5\"", "id");
+        batch::append_rejected(out, f, place, "F6103 bad: \"4x.5\"", "id");
         batch::append_kept(out, f, "# a comment");
     }
+    batch::append_rejected(marked, Format::row, place, "F6103 bad", "id", true);
+    batch::append_rejected(marked, Format::row, place, "F6103 bad", "", true);
     EXPECT_EQ(row, "# a comment\n");
-    EXPECT_EQ(csv, "12,,,,,,,,,,,,\"F6103 bad: \"\"4x.5\"\"\",id\n");
-    EXPECT_EQ(json, "{\"line\":12,\"error\":\"F6103 bad: \\\"4x.5\\\"\",\"carried\":\"id\"}\n");
+    EXPECT_EQ(marked, "* id\n*\n");
+    EXPECT_EQ(csv, "\"my,\"\"x\"\".txt\",12,,,,,,,,,,,,\"F6103 bad: \"\"4x.5\"\"\",id\n");
+    EXPECT_EQ(json, "{\"file\":\"my,\\\"x\\\".txt\",\"line\":12,"
+                    "\"error\":\"F6103 bad: \\\"4x.5\\\"\",\"carried\":\"id\"}\n");
 }
 
 // JSON holds Unicode only: well-formed UTF-8 passes, every other byte becomes U+FFFD.
@@ -98,8 +104,8 @@ TEST(Records, CarriedTextInJsonIsValidUtf8) {
     };
     for (const Case& c : cases) {
         std::string json;
-        batch::append_rejected(json, Format::jsonl, 1, "", c.carried);
-        EXPECT_EQ(json, "{\"line\":1,\"error\":\"\",\"carried\":" + c.json + "}\n") << c.carried;
+        batch::append_rejected(json, Format::jsonl, {"-", 1}, "", c.carried);
+        EXPECT_EQ(json, "{\"file\":\"-\",\"line\":1,\"error\":\"\",\"carried\":" + c.json + "}\n") << c.carried;
     }
 }
 
