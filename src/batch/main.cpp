@@ -59,12 +59,6 @@ int main(int argc, char** argv) {
     app.formatter(std::make_shared<Formatter>());
     app.footer(footer);
     app.set_version_flag("--version", std::string("mapconv-batch ") + MAPCONV_VERSION);
-    // A usage error quotes the argument as typed: shown as every message shows a name.
-    app.failure_message([](const CLI::App* a, const CLI::Error& e) {
-        std::string text = textio::shown(e.what()) + "\n";
-        if (a->get_help_ptr() != nullptr) text += "Run with " + a->get_help_ptr()->get_name() + " for more information.\n";
-        return text;
-    });
     const std::map<std::string, batch::Form> forms{
         {"utm", batch::Form::utm}, {"degrees", batch::Form::degrees}, {"minutes", batch::Form::minutes}};
     const std::map<std::string, batch::Format> formats{
@@ -102,8 +96,9 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        // Every message of the program says whose it is, CLI11's too.
-        std::string text = std::string("mapconv-batch: ") + e.what() +
+        // Every message of the program says whose it is, CLI11's too; the argument it
+        // quotes is shown as every message shows a name.
+        std::string text = "mapconv-batch: " + textio::shown(e.what()) +
                            "\nmapconv-batch: see mapconv-batch --help\n";
         (void)!::write(STDERR_FILENO, text.data(), text.size());
         return batch::could_not_run;
