@@ -1,6 +1,6 @@
 # MAPCONV_WEB: the program and the batch filter as a web page, with emscripten. The
 # machine, screens and dialogues are the native ones on the page's backend; the batch
-# worker is the filter's own code, its pipeline run on one thread (cmake/tbb_serial).
+# worker is the filter's own code, each chunk converted as it is read (no threads).
 # The page's static files go to MAPCONV_WEB_DIR.
 include(${CMAKE_CURRENT_LIST_DIR}/highway.cmake)
 set(MAPCONV_WEB_DIR ${CMAKE_BINARY_DIR}/site CACHE PATH "Where the page's files go")
@@ -31,7 +31,6 @@ target_link_options(mapconv PRIVATE -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 -sI
 file(GLOB batch_sources ${PROJECT_SOURCE_DIR}/src/batch/*.cpp)
 list(REMOVE_ITEM batch_sources ${PROJECT_SOURCE_DIR}/src/batch/main.cpp)
 add_executable(mapconv-batch ${batch_sources})
-target_include_directories(mapconv-batch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tbb_serial)
 # libc++ 13 has no float to_chars: the records' numbers come from a stand-in with
 # libstdc++'s texts.
 target_compile_options(mapconv-batch PRIVATE "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/float_to_chars.hpp")

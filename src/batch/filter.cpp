@@ -311,6 +311,13 @@ private:
     bool stopped_ = false;
 };
 
+// A WebAssembly build without pthreads (the page's worker) converts each chunk as it is read.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool threads_available = false;
+#else
+constexpr bool threads_available = true;
+#endif
+
 // The threads of the jobs: each takes the next chunk posted. A thread starts only when a
 // chunk finds every other one busy, so -j 1024 on a small input starts few, and an idle
 // thread sleeps rather than spins.
@@ -326,6 +333,10 @@ public:
         for (std::thread& t : threads_) t.join();
     }
     void post(Chunk* c) {
+        if (!threads_available) {
+            work_(c);
+            return;
+        }
         {
             const std::lock_guard lock(mutex_);
             queue_.push_back(c);
