@@ -4,21 +4,11 @@
 #pragma once
 
 #include "geodesy/geodesy.hpp"
+#include "points/fields.hpp"
 #include "points/point.hpp"
 #include "textio/reader.hpp"
 
 namespace points {
-
-// The readings of the dialogues, each one prompt.
-enum class Prompt {
-    zone,
-    northing,
-    easting,
-    latitude,           // decimal degrees
-    longitude,
-    latitude_minutes,   // whole degrees and decimal minutes
-    longitude_minutes,
-};
 
 // What a dialogue asks of whoever shows it.
 class EntryView {
@@ -32,6 +22,13 @@ public:
 protected:
     ~EntryView() = default;
 };
+
+// The dialogue of a form, by the readings of its table: each reading asked and read,
+// 999 where it ends the dialogue, the check with its return to the first prompt, then
+// the conversion, until 999 is read. Replies are stored before they are checked, so a
+// rejected value stays in the point.
+void run_entry(textio::Reader& reader, const geodesy::ProjectionConstants& k, Form form,
+               Point& point, EntryView& view);
 
 enum class GeographicForm { degrees, minutes };
 
