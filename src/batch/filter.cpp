@@ -26,6 +26,7 @@ struct Chunk {
     std::size_t input = 0;  // index into the file list
     int open_error = 0;
     LineChunk lines;
+    std::shared_ptr<const ColumnMap> header_columns;  // --columns: those of its input's header
     std::uint64_t done_bytes = 0;  // of all inputs, through this chunk
 
     struct Entry {
@@ -119,6 +120,9 @@ void process(Chunk& c, const Context& cx, const std::string& name) {
     c.clear_results();
     const Settings& s = cx.settings;
     const std::string_view bytes = c.lines.bytes;
+    if (c.header_columns && !c.header_columns->error.empty()) return;  // the input is not read
+    // The header line is not a point; the lines after it keep their numbers.
+    const bool skip_header = (s.header || c.header_columns) && c.lines.first_line == 1;
     std::size_t next_overlong = 0;
     std::uint64_t index = 0;
     for (std::size_t start = 0; start < bytes.size(); ++index) {
@@ -127,6 +131,10 @@ void process(Chunk& c, const Context& cx, const std::string& name) {
         std::string_view text = bytes.substr(start, end - start);
         start = end + 1;
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        if (skip_header && index == 0) {
+            if (!c.lines.overlong.empty() && c.lines.overlong.front() == 0) ++next_overlong;
+            continue;
+        }
         Chunk::Entry e{LineKind::kept, 0, text, {}};
         if (next_overlong < c.lines.overlong.size() && c.lines.overlong[next_overlong] == index) {
             ++next_overlong;
@@ -134,7 +142,8 @@ void process(Chunk& c, const Context& cx, const std::string& name) {
             e.index = static_cast<std::uint32_t>(c.reasons.size());
             c.reasons.push_back(overlong_reason());
         } else {
-            ParsedLine parsed = parse_line(s.form, text);
+            ParsedLine parsed = c.header_columns ? parse_columns(s.form, text, *c.header_columns, s.convention)
+                                          : parse_line(s.form, text, s.convention);
             e.kind = parsed.kind;
             e.carried = parsed.carried;
             if (parsed.kind == LineKind::point) {
@@ -158,12 +167,12 @@ void process(Chunk& c, const Context& cx, const std::string& name) {
         case Form::minutes: points::convert_from_minutes(cx.constants, c.columns()); break;
     }
 
-    std::uint64_t line = c.lines.first_line;
+    std::uint64_t line = c.lines.first_line + (skip_header ? 1 : 0);
     for (const Chunk::Entry& e : c.entries) {
         switch (e.kind) {
             case LineKind::kept: append_kept(c.out, s.format, e.text); break;
             case LineKind::point:
-                append_point(c.out, s.format, line, c.point(e.index), e.carried);
+                append_point(c.out, s.format, line, c.point(e.index), e.carried, s.convention);
                 ++c.converted;
                 break;
             case LineKind::rejected: {
@@ -202,6 +211,7 @@ void run_lines(Context& cx) {
     std::optional<ChunkReader> reader;
     std::uint64_t finished_bytes = 0;  // of the inputs done with
     bool stopped = false;
+    std::shared_ptr<const ColumnMap> columns;  // of the current input
 
     auto read_chunk = [&](tbb::flow_control& fc) -> Chunk* {
         for (;;) {
@@ -224,6 +234,12 @@ void run_lines(Context& cx) {
             c->open_error = 0;
             if (reader->next(c->lines)) {
                 c->done_bytes = finished_bytes + c->lines.input_bytes;
+                if (!s.columns.empty() && c->lines.first_line == 1) {
+                    const std::string_view bytes = c->lines.bytes;
+                    columns = std::make_shared<const ColumnMap>(
+                        map_columns(bytes.substr(0, bytes.find('\n')), s.columns));
+                }
+                c->header_columns = s.columns.empty() ? nullptr : columns;
                 return c;
             }
             finished_bytes += c->lines.input_bytes;
@@ -242,6 +258,15 @@ void run_lines(Context& cx) {
         if (!stopped) {
             if (c->open_error != 0) {
                 cx.input_failed(names[c->input], c->open_error);
+            } else if (c->header_columns && !c->header_columns->error.empty()) {
+                if (c->lines.first_line == 1) {
+                    std::string text(program);
+                    text += names[c->input];
+                    text += ": ";
+                    text += c->header_columns->error;
+                    cx.messages.write(text);
+                    cx.status = could_not_run;
+                }
             } else {
                 const std::string_view out = c->out;
                 std::size_t at = 0;
@@ -308,7 +333,7 @@ int run(const Settings& settings, int output_fd, int error_fd) {
     Context cx{s, output, messages, progress, {}};
     geodesy::set_projection_constants(cx.constants);
     try {
-        output.write(header(s.format));
+        output.write(header(s.format, s.convention));
         if (s.replies) {
             run_replies(cx);
         } else {

@@ -122,15 +122,16 @@ bool take_reading(const Reading& r, std::span<const std::string_view> texts, Con
         if (i == last && letter != 0) text.remove_suffix(1);
         const bool minus = !text.empty() && text[0] == '-';
         const bool plus = !text.empty() && text[0] == '+';
-        if ((letter > 0 && minus) || (letter < 0 && plus)) {
+        const auto disagree = [&] {
             reason = r.angle == Angle::latitude ? "latitude " : "longitude ";
             append_shown(reason, texts[i]);
             reason += ": sign and hemisphere letter ";
             reason += letter_of(r, letter);
             reason += " disagree";
             return false;
-        }
-        if (letter < 0 && !minus) {
+        };
+        if ((letter > 0 && minus) || (letter < 0 && plus)) return disagree();
+        if (letter < 0 && !minus && !f.is_integer()) {
             // Exactly the value typed with a minus sign, also where a sign changes the
             // reading (a mantissa without digits is +0 whatever its sign).
             char signed_text[textio::value_capacity + 1];
@@ -141,8 +142,14 @@ bool take_reading(const Reading& r, std::span<const std::string_view> texts, Con
                             p, reason)) {
                 return false;
             }
-        } else if (!read_field(f, text, text.size(), texts[i], p, reason)) {
-            return false;
+            continue;
+        }
+        if (!read_field(f, text, text.size(), texts[i], p, reason)) return false;
+        // Whole degrees: the sign may also follow a radix ("16#-1f"), and there is no -0.
+        if (letter != 0 && f.is_integer()) {
+            std::int32_t& v = p.*f.integer;
+            if (letter > 0 && v < 0) return disagree();
+            if (letter < 0 && v > 0) v = -v;
         }
     }
     if (letter == 0 && cv.east && r.angle == Angle::longitude) {

@@ -82,7 +82,8 @@ public:
     }
     void converted(points::Point& point) override {
         text_.clear();
-        append_point(text_, cx_.settings.format, reader_.line_number(), point, {});
+        append_point(text_, cx_.settings.format, reader_.line_number(), point, {},
+                     cx_.settings.convention);
         cx_.output.write(text_);
         if (typed_) cx_.output.flush();  // the row before the next reply is typed
         ++cx_.converted;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -148,6 +149,174 @@ TEST(ParseLine, AnyBytesGiveAnAnswerAndNothingBeyondTheLine) {
             }
         }
     }
+}
+
+std::vector<std::uint32_t> value_bits(const points::Point& p) {
+    return {static_cast<std::uint32_t>(p.zone), bits(p.northing), bits(p.easting),
+            bits(p.latitude), bits(p.longitude),
+            static_cast<std::uint32_t>(p.latitude_degrees),
+            static_cast<std::uint32_t>(p.longitude_degrees), bits(p.latitude_minutes),
+            bits(p.longitude_minutes)};
+}
+
+// A hemisphere letter reads exactly as the same value typed with its sign, also where the
+// sign changes the reading (no digit: +0), and in either convention, since it is absolute.
+TEST(ParseLine, HemisphereLettersAreTheSignedValues) {
+    struct Case {
+        Form form;
+        std::string lettered, signed_form;
+        batch::Convention convention;
+    };
+    const batch::Convention east{true, false}, lon_lat{false, true};
+    const Case cases[] = {
+        {Form::degrees, "33.9S 18.4E", "-33.9 -18.4", {}},
+        {Form::degrees, "33.9s,18.4e tail", "-33.9,-18.4 tail", {}},
+        {Form::degrees, "45.5N 75.5W", "45.5 75.5", {}},
+        {Form::degrees, "-33.9S -18.4E", "-33.9 -18.4", {}},
+        {Form::degrees, "0S .E", "-0 -.", {}},
+        {Form::degrees, "1e-50S 3.4028234e38E", "-1e-50 -3.4028234e38", {}},
+        {Form::degrees, "1.5d1S 2+1e", "-1.5d1 -2+1", {}},
+        {Form::minutes, "45 30.0N 75 30.0W", "45 30.0 75 30.0", {}},
+        {Form::minutes, "45 30.0S 75 30.0E", "-45 -30.0 -75 -30.0", {}},
+        {Form::minutes, "-45 30S 0 -.5E", "-45 -30 -0 -.5", {}},
+        {Form::minutes, "16#1f 30S 7 .e", "16#-1f -30 -7 -.", {}},
+        {Form::minutes, "16#-1f 30S 7 .e", "16#-1f -30 -7 -.", {}},
+        // Letters say the hemisphere whatever the convention: 18.4E is east under --east.
+        {Form::degrees, "33.9S 18.4E", "-33.9 18.4", east},
+        {Form::degrees, "18.4E 33.9S", "-18.4 -33.9", lon_lat},
+        {Form::minutes, "75 30.0W 45 30.0N", "75 30.0 45 30.0", lon_lat},
+    };
+    for (const Case& c : cases) {
+        const batch::ParsedLine lettered = batch::parse_line(c.form, c.lettered, c.convention);
+        const batch::ParsedLine plain = batch::parse_line(c.form, c.signed_form, c.convention);
+        ASSERT_EQ(lettered.kind, LineKind::point) << c.lettered << ": " << lettered.reason;
+        ASSERT_EQ(plain.kind, LineKind::point) << c.signed_form << ": " << plain.reason;
+        EXPECT_EQ(value_bits(lettered.point), value_bits(plain.point)) << c.lettered;
+        EXPECT_EQ(lettered.carried, plain.carried) << c.lettered;
+    }
+}
+
+TEST(ParseLine, LettersThatDisagreeOrDoNotBelongAreRejected) {
+    struct Case {
+        Form form;
+        std::string line;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {Form::degrees, "-33.9N 18.4", "latitude \"-33.9N\": sign and hemisphere letter N disagree"},
+        {Form::degrees, "+33.9S 18.4", "latitude \"+33.9S\": sign and hemisphere letter S disagree"},
+        {Form::degrees, "33.9 -18.4W", "longitude \"-18.4W\": sign and hemisphere letter W disagree"},
+        {Form::minutes, "-45 30N 75 30", "latitude \"-45\": sign and hemisphere letter N disagree"},
+        {Form::minutes, "45 -30n 75 30", "latitude \"-30n\": sign and hemisphere letter N disagree"},
+        {Form::minutes, "16#-1f 30n 75 30", "latitude \"16#-1f\": sign and hemisphere letter N disagree"},
+        {Form::minutes, "+45 30s 75 30", "latitude \"+45\": sign and hemisphere letter S disagree"},
+        // A letter of the other angle, a letter alone, a letter on the whole degrees.
+        {Form::degrees, "33.9E 18.4", "F6103 invalid character, missing exponent or too long in real: \"33.9E\""},
+        {Form::degrees, "N 18.4", "F6103 invalid character, missing exponent or too long in real: \"N\""},
+        {Form::minutes, "45N 30 75 30", "F6101 invalid character in integer: \"45N\""},
+        {Form::utm, "18 5038400S 1", "F6103 invalid character, missing exponent or too long in real: \"5038400S\""},
+        // The check reads the signed value.
+        {Form::degrees, "90.5S 1", "latitude -90.5 not in -90 to 90"},
+        {Form::minutes, "45 30 181 0E", "longitude degrees -181 not in -180 to 180"},
+    };
+    for (const Case& c : cases) {
+        const batch::ParsedLine p = batch::parse_line(c.form, c.line);
+        EXPECT_EQ(p.kind, LineKind::rejected) << c.line;
+        EXPECT_EQ(p.reason, c.reason) << c.line;
+    }
+}
+
+// --east negates the longitude's values, which is exact, and --lon-lat takes the angles
+// the other way round; the checks and their reasons stay those of the user's numbers.
+TEST(ParseLine, EastAndLongitudeFirstAreTheDefaultNegatedAndSwapped) {
+    const batch::Convention both{true, true};
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> latitude(-90, 90), longitude(-400, 180);
+    for (int i = 0; i < 2000; ++i) {
+        const std::string lat = std::to_string(latitude(random));
+        std::string lon = std::to_string(longitude(random));
+        const std::string flipped = lon[0] == '-' ? lon.substr(1) : "-" + lon;
+        const std::string line = lat + " " + lon + " x", swapped = flipped + " " + lat + " x";
+        const batch::ParsedLine d = batch::parse_line(Form::degrees, line);
+        const batch::ParsedLine e = batch::parse_line(Form::degrees, swapped, both);
+        ASSERT_EQ(d.kind, LineKind::point) << lat << " " << lon;
+        ASSERT_EQ(e.kind, LineKind::point) << flipped << " " << lat;
+        EXPECT_EQ(value_bits(e.point), value_bits(d.point)) << lat << " " << lon;
+        EXPECT_EQ(e.carried, "x");
+    }
+    const batch::ParsedLine m = batch::parse_line(Form::minutes, "-75 -30.5 45 15", both);
+    ASSERT_EQ(m.kind, LineKind::point);
+    EXPECT_EQ(value_bits(m.point), value_bits(batch::parse_line(Form::minutes, "45 15 75 30.5").point));
+
+    struct Case {
+        Form form;
+        std::string line;
+        batch::Convention convention;
+        std::string reason;
+    };
+    const Case rejections[] = {
+        {Form::degrees, "45 -180.5", {true, false}, "longitude -180.5 below -180"},
+        {Form::degrees, "-180.5 45", both, "longitude -180.5 below -180"},
+        {Form::degrees, "-180.5 95", both, "longitude -180.5 below -180"},  // the first in the line
+        {Form::degrees, "1 95", both, "latitude 95 not in -90 to 90"},
+        {Form::degrees, "45", both, "latitude missing"},
+        {Form::minutes, "181 0 45 0", both, "longitude degrees 181 not in -180 to 180"},
+        {Form::minutes, "10 0 91 0", both, "latitude degrees 91 not in -90 to 90"},
+        {Form::minutes, "10 0 45", both, "latitude minutes missing"},
+        {Form::utm, "62 0 0", both, "zone 62 not in 0 to 61"},  // no angle to convert
+    };
+    for (const Case& c : rejections) {
+        const batch::ParsedLine p = batch::parse_line(c.form, c.line, c.convention);
+        EXPECT_EQ(p.kind, LineKind::rejected) << c.line;
+        EXPECT_EQ(p.reason, c.reason) << c.line;
+    }
+    // A line of a reply file is checked west positive and reported so.
+    points::Point p;
+    p.longitude = 180.5f;
+    EXPECT_EQ(batch::check_reason(points::Prompt::longitude, p), "longitude 180.5 above 180");
+}
+
+TEST(Columns, NamedColumnsOfAHeaderLineInAnyOrder) {
+    const std::vector<std::string> names{"lat", "lon"};
+    const batch::ColumnMap map =
+        batch::map_columns("\xEF\xBB\xBFid, \"lon\" ,name,lat,lat\r", names);
+    ASSERT_EQ(map.error, "");
+    ASSERT_EQ(map.count, 2u);
+    EXPECT_EQ(map.index[0], 3u);  // the first of two columns of one name
+    EXPECT_EQ(map.index[1], 1u);
+
+    struct Case {
+        std::string line;
+        LineKind kind;
+        float latitude, longitude;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"7,75.5,Ottawa,45.5,0", LineKind::point, 45.5f, 75.5f, ""},
+        {"7, \"75.5\" ,\"a, \"\"quoted\"\" name\",  45.5 \r", LineKind::point, 45.5f, 75.5f, ""},
+        {"7,18.4E,x,33.9S", LineKind::point, -33.9f, -18.4f, ""},
+        {"7,75.5,x,", LineKind::rejected, 0, 0, "latitude missing"},
+        {"7,75.5", LineKind::rejected, 0, 0, "latitude missing"},
+        {"7,75.5,x,\"\"", LineKind::rejected, 0, 0, "latitude missing"},
+        {"7,75.5,x,95", LineKind::rejected, 0, 0, "latitude 95 not in -90 to 90"},
+        {"7,75.5,x,\"4\"\"5\"", LineKind::rejected, 0, 0,
+         "F6103 invalid character, missing exponent or too long in real: \"4\\\"\\\"5\""},
+        {"  # a comment", LineKind::kept, 0, 0, ""},
+        {"", LineKind::kept, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const batch::ParsedLine p = batch::parse_columns(Form::degrees, c.line, map);
+        EXPECT_EQ(p.kind, c.kind) << c.line;
+        EXPECT_EQ(p.reason, c.reason) << c.line;
+        EXPECT_EQ(p.carried, "") << c.line;
+        if (c.kind == LineKind::point) {
+            EXPECT_EQ(bits(p.point.latitude), bits(c.latitude)) << c.line;
+            EXPECT_EQ(bits(p.point.longitude), bits(c.longitude)) << c.line;
+        }
+    }
+    EXPECT_EQ(batch::map_columns("lat,longitude", names).error,
+              "no column \"lon\" in the header line");
+    EXPECT_EQ(batch::map_columns("", names).error, "no column \"lat\" in the header line");
 }
 
 }  // namespace
