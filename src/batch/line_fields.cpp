@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "batch/number_text.hpp"
 #include "textio/conversion.hpp"
@@ -18,6 +19,21 @@ using points::Relation;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_value(char c) { return c == ' ' || c == '\t' || c == ','; }
+
+// One value's text, and when it is a plain decimal (a sign, then 1 to 18 digits with at
+// most one point among them) what the reader makes of its characters: taken in the same
+// pass as the line is cut into values, so a common value is not read twice.
+struct Token {
+    std::string_view text;
+    bool plain = false;
+    bool negative = false;
+    bool point = false;
+    int digit_count = 0;
+    std::uint64_t digits = 0;  // all of them as one integer
+    int scale = 0;             // minus the digits after the point
+};
+constexpr int plain_digits_limit = 18;
+constexpr int plain_integer_limit = 9;  // below 10^9: no magnitude check needed
 
 // Blanks, then at most one comma and the blanks after it.
 std::size_t skip_separator(std::string_view line, std::size_t at) {
@@ -109,53 +125,69 @@ void negate(const Field& f, points::Point& p) {
     }
 }
 
-// The values of one reading from their texts into the point, with the hemisphere letter
+// A value that is not a plain decimal, or an integer too long for the quick way: the
+// reader's own conversion, with the hemisphere letter of the angle if there is one.
+// Apart, so that the quick way stays short.
+[[gnu::noinline]] bool take_other_value(const Reading& r, std::size_t i, const Token& t,
+                                        int letter, points::Point& p, std::string& reason) {
+    const Field& f = r.fields[i];
+    std::string_view text = t.text;
+    if (i == r.field_count - 1 && letter != 0) text.remove_suffix(1);
+    const bool minus = !text.empty() && text[0] == '-';
+    const bool plus = !text.empty() && text[0] == '+';
+    const auto disagree = [&] {
+        reason = r.angle == Angle::latitude ? "latitude " : "longitude ";
+        append_shown(reason, t.text);
+        reason += ": sign and hemisphere letter ";
+        reason += letter_of(r, letter);
+        reason += " disagree";
+        return false;
+    };
+    if ((letter > 0 && minus) || (letter < 0 && plus)) return disagree();
+    if (letter < 0 && !minus && !f.is_integer()) {
+        // Exactly the value typed with a minus sign, also where a sign changes the
+        // reading (a mantissa without digits is +0 whatever its sign).
+        char signed_text[textio::value_capacity + 1];
+        const std::size_t kept = std::min(text.size(), textio::value_capacity);
+        signed_text[0] = '-';
+        std::memcpy(signed_text + 1, text.data(), kept);
+        return read_field(f, std::string_view(signed_text, kept + 1), text.size() + 1, t.text, p,
+                          reason);
+    }
+    if (!read_field(f, text, text.size(), t.text, p, reason)) return false;
+    // Whole degrees: the sign may also follow a radix ("16#-1f"), and there is no -0.
+    if (letter != 0 && f.is_integer()) {
+        std::int32_t& v = p.*f.integer;
+        if (letter > 0 && v < 0) return disagree();
+        if (letter < 0 && v > 0) v = -v;
+    }
+    return true;
+}
+
+// The values of one reading from their tokens into the point, with the hemisphere letter
 // or the convention's sign, then the reading's check. False with the reason when the
 // line is rejected.
-bool take_reading(const Reading& r, std::span<const std::string_view> texts, Convention cv,
-                  points::Point& p, std::string& reason) {
+[[gnu::always_inline]] inline bool take_reading(const Reading& r, std::span<const Token> tokens,
+                                                Convention cv, points::Point& p, std::string& reason) {
     const std::size_t last = r.field_count - 1;
-    const int letter = hemisphere(r, texts[last]);
+    // A plain decimal ends in a digit or a point, never in a letter.
+    const int letter = tokens[last].plain ? 0 : hemisphere(r, tokens[last].text);
     for (std::size_t i = 0; i < r.field_count; ++i) {
         const Field& f = r.fields[i];
-        std::string_view text = texts[i];
-        if (i == last && letter != 0) text.remove_suffix(1);
-        const bool minus = !text.empty() && text[0] == '-';
-        const bool plus = !text.empty() && text[0] == '+';
-        const auto disagree = [&] {
-            reason = r.angle == Angle::latitude ? "latitude " : "longitude ";
-            append_shown(reason, texts[i]);
-            reason += ": sign and hemisphere letter ";
-            reason += letter_of(r, letter);
-            reason += " disagree";
+        const Token& t = tokens[i];
+        if (t.plain && letter == 0 && !f.is_integer()) {
+            p.*f.real = textio::real_from_digits(t.negative, t.digits, t.scale).value;
+        } else if (t.plain && letter == 0 && !t.point && t.digit_count <= plain_integer_limit) {
+            const auto magnitude = static_cast<std::int32_t>(t.digits);
+            p.*f.integer = t.negative ? -magnitude : magnitude;
+        } else if (!take_other_value(r, i, t, letter, p, reason)) {
             return false;
-        };
-        if ((letter > 0 && minus) || (letter < 0 && plus)) return disagree();
-        if (letter < 0 && !minus && !f.is_integer()) {
-            // Exactly the value typed with a minus sign, also where a sign changes the
-            // reading (a mantissa without digits is +0 whatever its sign).
-            char signed_text[textio::value_capacity + 1];
-            const std::size_t kept = std::min(text.size(), textio::value_capacity);
-            signed_text[0] = '-';
-            std::memcpy(signed_text + 1, text.data(), kept);
-            if (!read_field(f, std::string_view(signed_text, kept + 1), text.size() + 1, texts[i],
-                            p, reason)) {
-                return false;
-            }
-            continue;
-        }
-        if (!read_field(f, text, text.size(), texts[i], p, reason)) return false;
-        // Whole degrees: the sign may also follow a radix ("16#-1f"), and there is no -0.
-        if (letter != 0 && f.is_integer()) {
-            std::int32_t& v = p.*f.integer;
-            if (letter > 0 && v < 0) return disagree();
-            if (letter < 0 && v > 0) v = -v;
         }
     }
     if (letter == 0 && cv.east && r.angle == Angle::longitude) {
         for (const Field& f : r.used_fields()) negate(f, p);
     }
-    if (!points::accepted(r, p)) {
+    if (!points::accepted(r, p)) [[unlikely]] {
         reason = check_reason(r.prompt, p, cv.east);
         return false;
     }
@@ -163,36 +195,52 @@ bool take_reading(const Reading& r, std::span<const std::string_view> texts, Con
 }
 
 // The values of a line, one reading after the other in the order the line holds them,
-// each read and checked as soon as its texts are there. next_text gives the next value's
-// text, nothing when it is missing. After a rejection the rest is only looked for, so
-// that the caller knows whether every value was there.
-template <class NextText>
-ParsedLine parse_values(Form form, Convention cv, NextText&& next_text, bool& all_present) {
+// each read and checked as soon as its texts are there. The cursor's next gives the next
+// value's text, false when it is missing. After a rejection the rest is only looked for,
+// so that the caller knows whether every value was there.
+// Made for each form and order, so that the table's readings are constants in its code.
+template <Form F, bool Swapped, class Cursor>
+ParsedLine parse_values(Convention cv, Cursor& cursor, bool& all_present) {
+    static constexpr std::span<const Reading> readings = points::readings_of(F);
     ParsedLine parsed;
     parsed.kind = LineKind::rejected;
-    all_present = false;
-    const std::span<const Reading> readings = points::readings_of(form);
-    const bool swapped = cv.lon_lat && form != Form::utm;
     bool failed = false;
-    for (std::size_t n = 0; n < readings.size(); ++n) {
-        const Reading& r = readings[swapped ? readings.size() - 1 - n : n];
-        std::array<std::string_view, 2> texts{};
+    bool missing = false;
+    const auto take = [&]<std::size_t N>(std::integral_constant<std::size_t, N>) {
+        if (missing) return;
+        const Reading& r = readings[Swapped ? readings.size() - 1 - N : N];
+        std::array<Token, 2> tokens{};
         for (std::size_t i = 0; i < r.field_count; ++i) {
-            const std::optional<std::string_view> text = next_text();
-            if (!text) {
+            if (!cursor.next(tokens[i])) {
                 if (!failed) {
                     parsed.reason = r.fields[i].name;
                     parsed.reason += " missing";
                 }
-                return parsed;
+                missing = true;
+                return;
             }
-            texts[i] = *text;
         }
-        if (!failed) failed = !take_reading(r, {texts.data(), r.field_count}, cv, parsed.point, parsed.reason);
-    }
-    all_present = true;
-    if (!failed) parsed.kind = LineKind::point;
+        if (!failed) failed = !take_reading(r, {tokens.data(), r.field_count}, cv, parsed.point, parsed.reason);
+    };
+    [&]<std::size_t... N>(std::index_sequence<N...>) {
+        (take(std::integral_constant<std::size_t, N>{}), ...);
+    }(std::make_index_sequence<readings.size()>{});
+    all_present = !missing;
+    if (!missing && !failed) parsed.kind = LineKind::point;
     return parsed;
+}
+
+template <class Cursor>
+ParsedLine parse_values(Form form, Convention cv, Cursor& cursor, bool& all_present) {
+    switch (form) {
+        case Form::utm: return parse_values<Form::utm, false>(cv, cursor, all_present);
+        case Form::degrees:
+            return cv.lon_lat ? parse_values<Form::degrees, true>(cv, cursor, all_present)
+                              : parse_values<Form::degrees, false>(cv, cursor, all_present);
+        case Form::minutes: break;
+    }
+    return cv.lon_lat ? parse_values<Form::minutes, true>(cv, cursor, all_present)
+                      : parse_values<Form::minutes, false>(cv, cursor, all_present);
 }
 
 // One field of a CSV line from at: its text without quotes and the blanks around it, and
@@ -219,28 +267,63 @@ CsvField csv_field(std::string_view line, std::size_t at) {
     return {line.substr(at, end - at), comma == std::string_view::npos ? comma : comma + 1};
 }
 
-}  // namespace
-
-ParsedLine parse_line(Form form, std::string_view line, Convention convention) {
-    line = without_return(line);
-    if (is_kept(line)) return {};
+// The values of a plain line: blanks, tabs or one comma between them.
+struct LineCursor {
+    std::string_view line;
     std::size_t at = 0;
     bool first = true;
-    auto next_text = [&]() -> std::optional<std::string_view> {
+
+    bool next(Token& token) {
         if (first) {
             while (at < line.size() && is_blank(line[at])) ++at;
             first = false;
         } else {
             at = skip_separator(line, at);
         }
-        if (at == line.size() || line[at] == ',') return std::nullopt;  // none, or an empty one
+        if (at == line.size() || line[at] == ',') return false;  // none, or an empty one
         const std::size_t start = at;
-        while (at < line.size() && !ends_value(line[at])) ++at;
-        return line.substr(start, at - start);
-    };
+        const std::size_t end = line.size();
+        if (line[at] == '-' || line[at] == '+') {
+            token.negative = line[at] == '-';
+            ++at;
+        }
+        std::uint64_t digits = 0;
+        int count = 0;
+        std::size_t point = end;
+        for (; at < end; ++at) {
+            const auto d = static_cast<unsigned>(line[at] - '0');
+            if (d < 10) {
+                digits = digits * 10 + d;  // wraps only beyond 19 digits, never plain
+                ++count;
+            } else if (line[at] == '.' && point == end) {
+                point = at;
+            } else {
+                break;
+            }
+        }
+        token.plain = (at == end || ends_value(line[at])) && count > 0 && count <= plain_digits_limit;
+        if (token.plain) {
+            token.point = point != end;
+            token.digit_count = count;
+            token.digits = digits;
+            token.scale = point == end ? 0 : -static_cast<int>(at - point - 1);
+        } else {
+            while (at < end && !ends_value(line[at])) ++at;
+        }
+        token.text = line.substr(start, at - start);
+        return true;
+    }
+};
+
+}  // namespace
+
+ParsedLine parse_line(Form form, std::string_view line, Convention convention) {
+    line = without_return(line);
+    if (is_kept(line)) return {};
+    LineCursor cursor{line};
     bool all_present = false;
-    ParsedLine parsed = parse_values(form, convention, next_text, all_present);
-    if (all_present) parsed.carried = line.substr(skip_separator(line, at));
+    ParsedLine parsed = parse_values(form, convention, cursor, all_present);
+    if (all_present) parsed.carried = line.substr(skip_separator(line, cursor.at));
     return parsed;
 }
 
@@ -284,12 +367,17 @@ ParsedLine parse_columns(Form form, std::string_view line, const ColumnMap& colu
             if (columns.index[k] == index && !f.text.empty()) texts[k] = f.text;
         }
     }
-    std::size_t next = 0;
-    auto next_text = [&]() -> std::optional<std::string_view> {
-        return next < columns.count ? texts[next++] : std::nullopt;
-    };
+    struct {
+        const std::array<std::optional<std::string_view>, points::most_values>& texts;
+        std::size_t count, taken = 0;
+        bool next(Token& token) {
+            if (taken == count || !texts[taken]) return false;
+            token.text = *texts[taken++];  // read by the reader's own rules
+            return true;
+        }
+    } cursor{texts, columns.count};
     bool all_present = false;
-    return parse_values(form, convention, next_text, all_present);
+    return parse_values(form, convention, cursor, all_present);
 }
 
 std::string check_reason(Prompt prompt, const points::Point& p, bool east) {

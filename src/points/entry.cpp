@@ -11,11 +11,11 @@ void run_entry(textio::Reader& reader, const geodesy::ProjectionConstants& k, Fo
         bool rejected = false;
         for (const Reading& r : readings) {
             view.ask(r.prompt);
-            std::array<textio::Target, 2> targets{p.zone, p.zone};
-            for (std::size_t i = 0; i < r.field_count; ++i) {
-                const Field& f = r.fields[i];
-                targets[i] = f.is_integer() ? textio::Target(p.*f.integer) : textio::Target(p.*f.real);
-            }
+            const auto target = [&p](const Field& f) {
+                return f.is_integer() ? textio::Target(p.*f.integer) : textio::Target(p.*f.real);
+            };
+            const std::array<textio::Target, 2> targets{
+                target(r.fields[0]), target(r.fields[r.field_count == 2 ? 1 : 0])};
             reader.read_values(std::span<const textio::Target>(targets.data(), r.field_count));
             if (ends_dialogue(r, p)) return;
             if (!accepted(r, p)) {  // back to the first prompt, not this one

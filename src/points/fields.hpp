@@ -83,13 +83,67 @@ struct Reading {
 // The northing of the pole, the arc of 90 degrees: only northings below it are accepted.
 inline constexpr float pole_northing = 9997887.0f;
 
-// One form's readings in the order of the dialogue.
-std::span<const Reading> readings_of(Form form);
+namespace table {
+
+inline constexpr Field zone{"zone", &Point::zone, nullptr};
+inline constexpr Field northing{"northing", nullptr, &Point::northing};
+inline constexpr Field easting{"easting", nullptr, &Point::easting};
+inline constexpr Field latitude{"latitude", nullptr, &Point::latitude};
+inline constexpr Field longitude{"longitude", nullptr, &Point::longitude};
+inline constexpr Field latitude_degrees{"latitude degrees", &Point::latitude_degrees, nullptr};
+inline constexpr Field latitude_minutes{"latitude minutes", nullptr, &Point::latitude_minutes};
+inline constexpr Field longitude_degrees{"longitude degrees", &Point::longitude_degrees, nullptr};
+inline constexpr Field longitude_minutes{"longitude minutes", nullptr, &Point::longitude_minutes};
+
+// Zones 0 to 61, not 1 to 60; the northing has an upper bound only, the easting no test;
+// longitudes are west positive, so any east one passes.
+inline constexpr Reading utm_readings[] = {
+    {Prompt::zone, "Enter U.T.M. zone number                   ", {zone}, 1, 0,
+     {Relation::within, 0, 61}, true, Angle::none},
+    {Prompt::northing, "Enter northing                             ", {northing}, 1, 0,
+     {Relation::below, 0, pole_northing}, false, Angle::none},
+    {Prompt::easting, "Enter easting                              ", {easting}, 1, 0,
+     {}, false, Angle::none},
+};
+inline constexpr Reading degree_readings[] = {
+    {Prompt::latitude, "Enter latitude N (deg)                   ", {latitude}, 1, 0,
+     {Relation::within, -90, 90}, true, Angle::latitude},
+    {Prompt::longitude, "Enter longitude W (deg)                  ", {longitude}, 1, 0,
+     {Relation::at_most, 0, 180}, false, Angle::longitude},
+};
+// Only the whole degrees are tested, and 999 as either ends the dialogue.
+inline constexpr Reading minute_readings[] = {
+    {Prompt::latitude_minutes, "Enter latitude N (deg, decimal min.)                     ",
+     {latitude_degrees, latitude_minutes}, 2, 0, {Relation::within, -90, 90}, true,
+     Angle::latitude},
+    {Prompt::longitude_minutes, "Enter longitude W (deg, decimal min.)                    ",
+     {longitude_degrees, longitude_minutes}, 2, 0, {Relation::within, -180, 180}, true,
+     Angle::longitude},
+};
+
+}  // namespace table
+
+// One form's readings in the order of the dialogue; constant for a form known when
+// compiling, so that a reader made for one form has the table in its code.
+constexpr std::span<const Reading> readings_of(Form form) {
+    switch (form) {
+        case Form::utm: return table::utm_readings;
+        case Form::degrees: return table::degree_readings;
+        case Form::minutes: break;
+    }
+    return table::minute_readings;
+}
+
+// The values that a form reads, over all its readings.
+std::size_t value_count(Form form);
 // The reading of a prompt.
 const Reading& reading_of(Prompt prompt);
 
 // The value the reading's check and 999 test look at, as stored in the point.
-double checked_value(const Reading& reading, const Point& p);
+inline double checked_value(const Reading& reading, const Point& p) {
+    const Field& f = reading.fields[reading.checked];
+    return f.is_integer() ? static_cast<double>(p.*f.integer) : static_cast<double>(p.*f.real);
+}
 inline bool accepted(const Reading& reading, const Point& p) {
     return reading.check.passes(checked_value(reading, p));
 }

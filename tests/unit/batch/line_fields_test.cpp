@@ -1,9 +1,12 @@
 // One line of a point file: separators, comments, carried fields, and every rejection.
 #include "batch/line_fields.hpp"
+#include "textio/conversion.hpp"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -147,6 +150,87 @@ TEST(ParseLine, AnyBytesGiveAnAnswerAndNothingBeyondTheLine) {
                 ASSERT_EQ(p.carried.data() + p.carried.size(), line.data() + line.size() -
                                                                    (line.ends_with('\r') ? 1 : 0));
             }
+        }
+    }
+}
+
+// Values are taken apart in the same pass as the line is cut; every one must come out
+// as the reader's own conversion of its text gives it, near float half-way points, at
+// 18 and 19 digits, at the ends of the integer range, with signs and leading zeros.
+TEST(ParseLine, ValuesReadInOnePassAreTheReadersConversions) {
+    std::mt19937 random(23);
+    const auto digits = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += static_cast<char>('0' + random() % 10);
+        return text;
+    };
+    const auto real_text = [&] {
+        std::string text = random() % 3 == 0 ? "-" : random() % 5 == 0 ? "+" : "";
+        const int whole = static_cast<int>(random() % 12), fraction = static_cast<int>(random() % 12);
+        text += digits(whole);
+        if (random() % 4 != 0) text += "." + digits(fraction);
+        if (random() % 16 == 0) text += "e" + std::to_string(static_cast<int>(random() % 60) - 30);
+        return text.empty() ? std::string("0") : text;
+    };
+    const auto integer_text = [&] {
+        std::string text = random() % 3 == 0 ? "-" : random() % 5 == 0 ? "+" : "";
+        text += digits(static_cast<int>(random() % 11));
+        return text.empty() ? std::string("0") : text;
+    };
+    std::vector<std::string> reals;
+    for (int i = 0; i < 60000; ++i) reals.push_back(real_text());
+    // Half-way between floats, and a double step either side: the quick way must not decide.
+    for (const float f : {1.0f, 45.5f, 3.3554432e7f, 9997886.0f, 1e-30f}) {
+        const double half = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 2 * f))) / 2;
+        for (const double d : {half, std::nextafter(half, 0.0), std::nextafter(half, 1e300)}) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.17g", d);
+            reals.emplace_back(text);
+        }
+    }
+    reals.insert(reals.end(), {"123456789012345678", "1234567890123456789", "0.00000000000000001",
+                               "000000000000000000.5", "99999999999999999.9", "-0", "-.0", "+.5"});
+    std::vector<std::string> integers;
+    for (int i = 0; i < 20000; ++i) integers.push_back(integer_text());
+    integers.insert(integers.end(), {"999999999", "1000000000", "2147483647", "2147483648",
+                                     "-2147483647", "0000000001", "-0", "+7"});
+    for (std::size_t i = 0; i < reals.size(); ++i) {
+        const std::string& lat = reals[i];
+        const std::string& lon = reals[(i * 7919) % reals.size()];
+        const batch::ParsedLine p = batch::parse_line(Form::degrees, lat + " " + lon);
+        const auto a = textio::real_from_text(lat), b = textio::real_from_text(lon);
+        if (a.error != textio::Error::none || b.error != textio::Error::none || !(a.value <= 90 && a.value >= -90) ||
+            b.value > 180) {
+            EXPECT_EQ(p.kind, LineKind::rejected) << lat << " " << lon;
+            continue;
+        }
+        ASSERT_EQ(p.kind, LineKind::point) << lat << " " << lon << ": " << p.reason;
+        EXPECT_EQ(bits(p.point.latitude), bits(a.value)) << lat;
+        EXPECT_EQ(bits(p.point.longitude), bits(b.value)) << lon;
+        // Against the definition itself too, where no shortcut is taken.
+        EXPECT_EQ(bits(p.point.latitude), bits(textio::real_from_text_extended(lat).value)) << lat;
+    }
+    for (const std::string& zone : integers) {
+        const auto z = textio::integer_from_text(zone);
+        const batch::ParsedLine p = batch::parse_line(Form::utm, zone + " 0 0");
+        if (z.error != textio::Error::none || z.value < 0 || z.value > 61) {
+            EXPECT_EQ(p.kind, LineKind::rejected) << zone;
+            if (z.error != textio::Error::none) {
+                EXPECT_EQ(p.reason.substr(0, 5), textio::error_code(z.error)) << zone;
+            }
+            continue;
+        }
+        ASSERT_EQ(p.kind, LineKind::point) << zone;
+        EXPECT_EQ(p.point.zone, z.value) << zone;
+    }
+    for (const std::string& degrees : integers) {  // any whole degrees beyond the check
+        const batch::ParsedLine p = batch::parse_line(Form::minutes, degrees + " 0 0 0");
+        const auto d = textio::integer_from_text(degrees);
+        if (d.error == textio::Error::none && d.value >= -90 && d.value <= 90) {
+            ASSERT_EQ(p.kind, LineKind::point) << degrees;
+            EXPECT_EQ(p.point.latitude_degrees, d.value) << degrees;
+        } else if (d.error == textio::Error::none) {
+            EXPECT_EQ(p.reason, "latitude degrees " + std::to_string(d.value) + " not in -90 to 90");
         }
     }
 }
