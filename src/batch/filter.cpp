@@ -234,12 +234,20 @@ void run_lines(Context& cx) {
             c->open_error = 0;
             if (reader->next(c->lines)) {
                 c->done_bytes = finished_bytes + c->lines.input_bytes;
-                if (!s.columns.empty() && c->lines.first_line == 1) {
+                if (c->lines.first_line == 1) {
+                    // The columns named, or those of a file that -o csv wrote.
                     const std::string_view bytes = c->lines.bytes;
-                    columns = std::make_shared<const ColumnMap>(
-                        map_columns(bytes.substr(0, bytes.find('\n')), s.columns));
+                    const std::string_view first = bytes.substr(0, bytes.find('\n'));
+                    columns.reset();
+                    if (!s.columns.empty()) {
+                        columns = std::make_shared<const ColumnMap>(map_columns(first, s.columns));
+                    } else if (s.header) {
+                        if (auto own = record_columns(s.form, s.convention, first)) {
+                            columns = std::make_shared<const ColumnMap>(std::move(*own));
+                        }
+                    }
                 }
-                c->header_columns = s.columns.empty() ? nullptr : columns;
+                c->header_columns = columns;
                 return c;
             }
             finished_bytes += c->lines.input_bytes;

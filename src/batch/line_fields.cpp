@@ -1,11 +1,14 @@
 #include "batch/line_fields.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <limits>
 #include <optional>
 #include <utility>
 
 #include "batch/number_text.hpp"
+#include "batch/records.hpp"
 #include "textio/conversion.hpp"
 
 namespace batch {
@@ -352,6 +355,28 @@ ColumnMap map_columns(std::string_view header_line, std::span<const std::string>
         map.index[map.count++] = index;
     }
     return map;
+}
+
+std::optional<ColumnMap> record_columns(Form form, Convention convention,
+                                        std::string_view header_line) {
+    header_line = without_return(header_line);
+    std::string_view own = header(Format::csv, convention);
+    own.remove_suffix(1);  // its line end
+    if (header_line != own) return std::nullopt;
+    std::vector<std::string> names;
+    for (const Reading& r : points::readings_of(form)) {
+        for (const Field& f : r.used_fields()) {
+            std::string name(f.name);
+            std::replace(name.begin(), name.end(), ' ', '_');  // "latitude degrees" is a column "latitude_degrees"
+            names.push_back(std::move(name));
+        }
+    }
+    if (convention.lon_lat && form != Form::utm) {
+        // The longitude's values first, as a line of the convention holds them.
+        const std::size_t half = names.size() / 2;
+        std::rotate(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(half), names.end());
+    }
+    return map_columns(header_line, names);
 }
 
 ParsedLine parse_columns(Form form, std::string_view line, const ColumnMap& columns,

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,6 +48,10 @@ struct ColumnMap {
     std::string error;  // e.g. 'no column "lat" in the header line'
 };
 ColumnMap map_columns(std::string_view header_line, std::span<const std::string> names);
+
+// The columns of the form's values in CSV written by this program (-o csv) with the
+// convention, when header_line is the header of such a file; else nothing.
+std::optional<ColumnMap> record_columns(Form form, Convention convention, std::string_view header_line);
 
 // A data line of such a file: the values from their columns (quotes and the blanks around
 // a field dropped), read and checked as parse_line reads them; nothing is carried.

@@ -75,6 +75,10 @@ TEST(Columns, ACsvWrittenByTheFilterReadsBack) {
         batch::Settings again = settings(form, Format::csv);
         again.columns = names;
         const auto second = run_filter(again, first.out);
+        // --header alone knows the columns of its own CSV.
+        batch::Settings header = settings(form, Format::csv);
+        header.header = true;
+        EXPECT_EQ(run_filter(header, first.out).out, second.out);
         const std::vector<Record> a = records_of(first.out), b = records_of(second.out);
         ASSERT_EQ(a.size(), 4u);
         ASSERT_EQ(b.size(), 4u) << second.out;
@@ -158,6 +162,18 @@ TEST(Conventions, EastLongitudeFirstIsTheDefaultNegatedAndSwapped) {
                     EXPECT_EQ(bits(rb[i].at(name)), bits(value) ^ 0x80000000u) << name << " " << value;
                 } else {
                     EXPECT_EQ(rb[i].at(name), value) << name;
+                }
+            }
+        }
+        // What --east --lon-lat wrote reads back with them and --header, to the same values.
+        batch::Settings back = settings(form, Format::csv, both);
+        back.header = true;
+        const std::vector<Record> rc = records_of(run_filter(back, b.out).out);
+        ASSERT_EQ(rc.size(), rb.size());
+        for (std::size_t i = 0; i < rb.size(); ++i) {
+            for (const auto& [name, value] : rb[i]) {
+                if (name != "line" && name != "carried") {
+                    EXPECT_EQ(rc[i].at(name), value) << name;
                 }
             }
         }
