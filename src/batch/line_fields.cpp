@@ -284,36 +284,42 @@ struct LineCursor {
             at = skip_separator(line, at);
         }
         if (at == line.size() || line[at] == ',') return false;  // none, or an empty one
-        const std::size_t start = at;
+        // Locals, so that the loop over the characters runs in registers.
+        const char* const text = line.data();
         const std::size_t end = line.size();
-        if (line[at] == '-' || line[at] == '+') {
-            token.negative = line[at] == '-';
-            ++at;
+        const std::size_t start = at;
+        std::size_t i = at;
+        bool negative = false;
+        if (text[i] == '-' || text[i] == '+') {
+            negative = text[i] == '-';
+            ++i;
         }
         std::uint64_t digits = 0;
-        int count = 0;
+        const std::size_t first_digit = i;
         std::size_t point = end;
-        for (; at < end; ++at) {
-            const auto d = static_cast<unsigned>(line[at] - '0');
+        for (; i < end; ++i) {
+            const auto d = static_cast<unsigned>(text[i] - '0');
             if (d < 10) {
                 digits = digits * 10 + d;  // wraps only beyond 19 digits, never plain
-                ++count;
-            } else if (line[at] == '.' && point == end) {
-                point = at;
+            } else if (text[i] == '.' && point == end) {
+                point = i;
             } else {
                 break;
             }
         }
-        token.plain = (at == end || ends_value(line[at])) && count > 0 && count <= plain_digits_limit;
+        const int count = static_cast<int>(i - first_digit) - (point == end ? 0 : 1);
+        token.plain = (i == end || ends_value(text[i])) && count > 0 && count <= plain_digits_limit;
         if (token.plain) {
+            token.negative = negative;
             token.point = point != end;
             token.digit_count = count;
             token.digits = digits;
-            token.scale = point == end ? 0 : -static_cast<int>(at - point - 1);
+            token.scale = point == end ? 0 : -static_cast<int>(i - point - 1);
         } else {
-            while (at < end && !ends_value(line[at])) ++at;
+            while (i < end && !ends_value(text[i])) ++i;
         }
-        token.text = line.substr(start, at - start);
+        token.text = line.substr(start, i - start);
+        at = i;
         return true;
     }
 };
