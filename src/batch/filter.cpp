@@ -26,7 +26,7 @@ struct Chunk {
     std::size_t input = 0;  // index into the file list
     int open_error = 0;
     LineChunk lines;
-    std::shared_ptr<const ColumnMap> header_columns;  // --columns: those of its input's header
+    std::shared_ptr<const ColumnMap> header_columns;  // of its input's header, if values are in columns
     std::uint64_t done_bytes = 0;  // of all inputs, through this chunk
 
     struct Entry {
@@ -142,8 +142,9 @@ void process(Chunk& c, const Context& cx, const std::string& name) {
             e.index = static_cast<std::uint32_t>(c.reasons.size());
             c.reasons.push_back(overlong_reason());
         } else {
-            ParsedLine parsed = c.header_columns ? parse_columns(s.form, text, *c.header_columns, s.convention)
-                                          : parse_line(s.form, text, s.convention);
+            ParsedLine parsed = c.header_columns
+                                    ? parse_columns(s.form, text, *c.header_columns, s.convention)
+                                    : parse_line(s.form, text, s.convention);
             e.kind = parsed.kind;
             e.carried = parsed.carried;
             if (parsed.kind == LineKind::point) {

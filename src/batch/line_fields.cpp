@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "batch/number_text.hpp"
 #include "batch/records.hpp"
@@ -200,8 +200,8 @@ void negate(const Field& f, points::Point& p) {
 // The values of a line, one reading after the other in the order the line holds them,
 // each read and checked as soon as its texts are there. The cursor's next gives the next
 // value's text, false when it is missing. After a rejection the rest is only looked for,
-// so that the caller knows whether every value was there.
-// Made for each form and order, so that the table's readings are constants in its code.
+// so that the caller knows whether every value was there. Made for each form and order,
+// so that the table's readings are constants in its code.
 template <Form F, bool Swapped, class Cursor>
 ParsedLine parse_values(Convention cv, Cursor& cursor, bool& all_present) {
     static constexpr std::span<const Reading> readings = points::readings_of(F);
@@ -223,7 +223,9 @@ ParsedLine parse_values(Convention cv, Cursor& cursor, bool& all_present) {
                 return;
             }
         }
-        if (!failed) failed = !take_reading(r, {tokens.data(), r.field_count}, cv, parsed.point, parsed.reason);
+        if (!failed) {
+            failed = !take_reading(r, {tokens.data(), r.field_count}, cv, parsed.point, parsed.reason);
+        }
     };
     [&]<std::size_t... N>(std::index_sequence<N...>) {
         (take(std::integral_constant<std::size_t, N>{}), ...);
