@@ -34,14 +34,4 @@ void run_entry(textio::Reader& reader, const geodesy::ProjectionConstants& k, Fo
     }
 }
 
-void run_utm_entry(textio::Reader& reader, const geodesy::ProjectionConstants& k, Point& p,
-                   EntryView& view) {
-    run_entry(reader, k, Form::utm, p, view);
-}
-
-void run_geographic_entry(textio::Reader& reader, const geodesy::ProjectionConstants& k,
-                          GeographicForm form, Point& p, EntryView& view) {
-    run_entry(reader, k, form == GeographicForm::degrees ? Form::degrees : Form::minutes, p, view);
-}
-
 }  // namespace points

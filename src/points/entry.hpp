@@ -30,16 +30,4 @@ protected:
 void run_entry(textio::Reader& reader, const geodesy::ProjectionConstants& k, Form form,
                Point& point, EntryView& view);
 
-enum class GeographicForm { degrees, minutes };
-
-// F1: zone, northing, easting into point, until 999 is read as the zone. Replies are
-// stored before they are checked, so a rejected value stays in the point.
-void run_utm_entry(textio::Reader& reader, const geodesy::ProjectionConstants& k, Point& point,
-                   EntryView& view);
-
-// F2 (degrees) and F3 (minutes): latitude and longitude into point, until 999 is read as
-// the decimal latitude, or as the whole degrees at either prompt of the minutes form.
-void run_geographic_entry(textio::Reader& reader, const geodesy::ProjectionConstants& k,
-                          GeographicForm form, Point& point, EntryView& view);
-
 }  // namespace points
