@@ -43,5 +43,5 @@ run() {
 
 run fuzz_read_values corpus "$seconds" -dict="$here/read_values.dict"
 half=$(( (seconds + 1) / 2 ))
-run fuzz_line_fields lines_corpus "$half"
+run fuzz_line_fields lines_corpus "$half" -dict="$here/lines.dict"
 run fuzz_records records_corpus "$half"
