@@ -24,10 +24,10 @@ latitudes north and longitudes west, south and east negative:
   degrees  latitude, longitude, decimal degrees  45.5 75.5
   minutes  latitude degrees and minutes,         45 30 75 30
            then longitude degrees and minutes
-That convention of mapconv, north and west positive and the latitude first, stays
-the default; --east and --lon-lat change it for the input and for csv and jsonl
-output. A hemisphere letter may end an angle, whatever the convention: 33.9S
-18.4E, 45 30.0N 75 30.0W; a letter that disagrees with a sign rejects the line.
+That convention of mapconv, north and west positive and the latitude first,
+stays the default; --east and --lon-lat change it for the input and for csv and
+jsonl output. A hemisphere letter may end an angle, whatever the convention:
+33.9S 18.4E, 45 30.0N 75 30.0W; one that disagrees with a sign rejects the line.
 Values are read as mapconv reads a reply (E or D exponents, radix#digits for the
 integers). Blank lines and lines whose first character is # are skipped, and kept
 in row output; fields after the values are carried to the end of the output line.
@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
                  "longitudes east positive, in the input and in csv\n"
                  "and jsonl (default: west positive, as in mapconv)");
     app.add_flag("--lon-lat", settings.convention.lon_lat,
-                 "the longitude before the latitude, in the input and\n"
-                 "in csv and jsonl (default: the latitude first)");
+                 "the longitude first, in the input and in csv and\n"
+                 "jsonl (default: the latitude first)");
     app.add_flag("--header", settings.header, "skip the first line of each input");
     app.add_option("--columns", settings.columns,
                    "take the values from these columns of a CSV input\n"

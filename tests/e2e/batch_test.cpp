@@ -295,7 +295,7 @@ TEST(BatchCommand, LinesTypedAtATerminalAreAnsweredAtOnce) {
 TEST(BatchCommand, OptionsForDataFromElsewhere) {
     const BatchRun help = run_batch({"--help"});
     for (const char* text : {"--east", "--lon-lat", "--header", "--columns NAME,...",
-                             "north and west positive and the latitude first, stays", "33.9S"}) {
+                             "north and west positive and the latitude first,\nstays the default", "33.9S"}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     }
     struct Usage {
