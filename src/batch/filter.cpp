@@ -44,6 +44,7 @@ struct Chunk {
     std::size_t input = 0;  // index into the file list
     int open_error = 0;
     LineChunk lines;
+    std::shared_ptr<const ColumnMap> header_columns;  // of its input's header, if values are in columns
     std::uint64_t done_bytes = 0;  // of all inputs, through this chunk
 
     struct Entry {
@@ -157,8 +158,7 @@ std::size_t cost_per_line(Format format, std::size_t name_size) {
 // its own, so that its message comes in its place.
 class InputSequence {
 public:
-    InputSequence(const std::vector<std::string>& files, Format format)
-        : files_(files), format_(format) {}
+    explicit InputSequence(const Settings& s) : s_(s), files_(s.files), format_(s.format) {}
 
     // The next chunk into c; false after the last input.
     bool next(Chunk& c) {
@@ -183,6 +183,8 @@ public:
             c.open_error = 0;
             if (reader_->next(c.lines)) {
                 c.done_bytes = finished_bytes_ + c.lines.input_bytes;
+                if (c.lines.first_line == 1) take_columns(c.lines.text());
+                c.header_columns = columns_;
                 return true;
             }
             finished_bytes_ += c.lines.input_bytes;
@@ -192,8 +194,23 @@ public:
     }
 
 private:
+    // The columns named, or those of a file that -o csv wrote, from an input's first line.
+    void take_columns(std::string_view bytes) {
+        const std::string_view first = bytes.substr(0, bytes.find('\n'));
+        columns_.reset();
+        if (!s_.columns.empty()) {
+            columns_ = std::make_shared<const ColumnMap>(map_columns(first, s_.columns));
+        } else if (s_.header) {
+            if (auto own = record_columns(s_.form, s_.convention, first)) {
+                columns_ = std::make_shared<const ColumnMap>(std::move(*own));
+            }
+        }
+    }
+
+    const Settings& s_;
     const std::vector<std::string>& files_;
     Format format_;
+    std::shared_ptr<const ColumnMap> columns_;  // of the current input
     std::size_t next_input_ = 0;
     std::size_t current_ = 0;
     std::unique_ptr<InputFile> file_;
@@ -212,6 +229,9 @@ void convert(Chunk& c, const Context& cx, const std::string& file) {
     c.clear_results();
     const Settings& s = cx.settings;
     const std::string_view bytes = c.lines.text();
+    if (c.header_columns && !c.header_columns->error.empty()) return;  // the input is not read
+    // The header line is not a point; the lines after it keep their numbers.
+    const bool skip_header = (s.header || c.header_columns) && c.lines.first_line == 1;
     std::size_t next_overlong = 0;
     std::uint64_t index = 0;
     for (std::size_t start = 0; start < bytes.size(); ++index) {
@@ -220,6 +240,10 @@ void convert(Chunk& c, const Context& cx, const std::string& file) {
         std::string_view text = bytes.substr(start, end - start);
         start = end + 1;
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        if (skip_header && index == 0) {
+            if (!c.lines.overlong.empty() && c.lines.overlong.front() == 0) ++next_overlong;
+            continue;
+        }
         Chunk::Entry e{LineKind::kept, 0, text, {}};
         if (next_overlong < c.lines.overlong.size() && c.lines.overlong[next_overlong] == index) {
             ++next_overlong;
@@ -227,7 +251,9 @@ void convert(Chunk& c, const Context& cx, const std::string& file) {
             e.index = static_cast<std::uint32_t>(c.reasons.size());
             c.reasons.push_back(overlong_reason());
         } else {
-            ParsedLine parsed = parse_line(s.form, text);
+            ParsedLine parsed = c.header_columns
+                                    ? parse_columns(s.form, text, *c.header_columns, s.convention)
+                                    : parse_line(s.form, text, s.convention);
             e.kind = parsed.kind;
             e.carried = parsed.carried;
             if (parsed.kind == LineKind::point) {
@@ -251,12 +277,12 @@ void convert(Chunk& c, const Context& cx, const std::string& file) {
         case Form::minutes: points::convert_from_minutes(cx.constants, c.columns()); break;
     }
 
-    Place place{file, c.lines.first_line};
+    Place place{file, c.lines.first_line + (skip_header ? 1 : 0)};
     for (const Chunk::Entry& e : c.entries) {
         switch (e.kind) {
             case LineKind::kept: append_kept(c.out, s.format, e.text); break;
             case LineKind::point:
-                append_point(c.out, s.format, place, c.point(e.index), e.carried);
+                append_point(c.out, s.format, place, c.point(e.index), e.carried, s.convention);
                 ++c.converted;
                 break;
             case LineKind::rejected: {
@@ -281,6 +307,13 @@ public:
         const std::string& name = names_[c.input];
         if (c.open_error != 0) {
             cx_.input_failed(name, c.open_error);
+            return;
+        }
+        if (c.header_columns && !c.header_columns->error.empty()) {
+            if (c.lines.first_line == 1) {
+                cx_.messages.write(std::string(program) + name + ": " + c.header_columns->error);
+                cx_.status = could_not_run;
+            }
             return;
         }
         const std::string_view out = c.out;
@@ -384,7 +417,7 @@ public:
           workers_(static_cast<std::size_t>(cx.settings.jobs), [this](Chunk* c) { converted(c); }) {}
 
     void run() {
-        InputSequence inputs(cx_.settings.files, cx_.settings.format);
+        InputSequence inputs(cx_.settings);
         const Format format = cx_.settings.format;
         // At the most, what a chunk of lines no longer than a read comes to.
         const std::size_t usual = (2 + cost_per_byte(format)) * ChunkReader::chunk_bytes +
@@ -549,7 +582,7 @@ int run(const Settings& settings, int output_fd, int error_fd) {
     std::optional<TerminationGuard> guard;
     if (s.end_on_signals) guard.emplace(output, progress);
     try {
-        output.write(header(s.format));
+        output.write(header(s.format, s.convention));
         if (s.replies) {
             run_replies(cx);
         } else {

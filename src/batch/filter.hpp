@@ -22,6 +22,9 @@ struct Settings {
     bool end_on_signals = false;  // SIGTERM, SIGINT, SIGHUP end the run between records
     ProgressChoice progress = ProgressChoice::automatic;
     int jobs = 1;
+    Convention convention;             // of the geographic values of lines and records
+    bool header = false;               // the first line of each input is a header
+    std::vector<std::string> columns;  // the values from these columns of a CSV file; header too
     std::vector<std::string> files;  // "-" is standard input; none means standard input
 };
 

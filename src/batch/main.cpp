@@ -1,4 +1,5 @@
 // mapconv-batch: the conversions of mapconv as a Unix filter.
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +26,10 @@ latitudes north and longitudes west, south and east negative:
   degrees  latitude, longitude, decimal degrees  45.5 75.5
   minutes  latitude degrees and minutes,         45 30 75 30
            then longitude degrees and minutes
+That convention of mapconv, north and west positive and the latitude first,
+stays the default; --east and --lon-lat change it for the input and for csv and
+jsonl output. A hemisphere letter may end an angle, whatever the convention:
+33.9S 18.4E, 45 30.0N 75 30.0W; one that disagrees with a sign rejects the line.
 Values are read as mapconv reads a reply (E or D exponents, radix#digits for the
 integers). Blank lines and lines whose first character is # are skipped, and kept
 in row output; fields after the values are carried to the end of the output line.
@@ -80,6 +85,19 @@ int main(int argc, char** argv) {
     app.add_flag("--mark-rejected", settings.mark_rejected,
                  "in row output, a line * (then any carried fields) for\n"
                  "each rejected line: one output line per input line");
+    app.add_flag("--east", settings.convention.east,
+                 "longitudes east positive, in the input and in csv\n"
+                 "and jsonl (default: west positive, as in mapconv)");
+    app.add_flag("--lon-lat", settings.convention.lon_lat,
+                 "the longitude first, in the input and in csv and\n"
+                 "jsonl (default: the latitude first)");
+    app.add_flag("--header", settings.header, "skip the first line of each input");
+    app.add_option("--columns", settings.columns,
+                   "take the values from these columns of a CSV input\n"
+                   "with a header line, named in the order of the form\n"
+                   "(implies --header)")
+        ->delimiter(',')
+        ->option_text("NAME,...");
     CLI::Option* progress = app.add_flag("--progress")->description(
         "a progress bar on standard error (by default only\n"
         "on a terminal, for input files of over 1 MB)");
@@ -105,6 +123,18 @@ int main(int argc, char** argv) {
     }
     settings.form = forms.at(form);
     settings.format = formats.at(format);
+    if (settings.replies && (settings.header || !settings.columns.empty())) {
+        std::fputs("mapconv-batch: --header and --columns are not for --replies\n", stderr);
+        return batch::could_not_run;
+    }
+    if (!settings.columns.empty()) {
+        const std::size_t wanted = points::value_count(settings.form);
+        if (settings.columns.size() != wanted) {
+            std::fprintf(stderr, "mapconv-batch: --columns: -f %s takes %zu names, not %zu\n",
+                         form.c_str(), wanted, settings.columns.size());
+            return batch::could_not_run;
+        }
+    }
     if (progress->count() > 0) settings.progress = batch::ProgressChoice::on;
     if (no_progress->count() > 0) settings.progress = batch::ProgressChoice::off;  // the safer
     settings.end_on_signals = true;

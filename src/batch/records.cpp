@@ -100,29 +100,38 @@ constexpr std::size_t point_fields = 11;
 // A record up to its carried fields, at the most: each field's name, quotes and number.
 constexpr std::size_t record_room = integer_text_room + point_fields * (32 + float_text_room);
 
-std::array<Field, point_fields> fields_of(const points::Point& p) {
+std::array<Field, point_fields> fields_of(const points::Point& p, points::Convention cv) {
     const char latitude_letter =
         points::shown_latitude(p.latitude_degrees, p.latitude_minutes).letter;
     const char longitude_letter =
         points::shown_longitude(p.longitude_degrees, p.longitude_minutes).letter;
-    return {{
-        {Field::integer, "zone", p.zone},
-        {Field::real, "northing", 0, p.northing},
-        {Field::real, "easting", 0, p.easting},
-        {Field::real, "latitude", 0, p.latitude},
-        {Field::real, "longitude", 0, p.longitude},
-        {Field::integer, "latitude_degrees", p.latitude_degrees},
-        {Field::real, "latitude_minutes", 0, p.latitude_minutes},
-        {Field::integer, "longitude_degrees", p.longitude_degrees},
-        {Field::real, "longitude_minutes", 0, p.longitude_minutes},
-        {Field::letter, "latitude_letter", 0, 0, latitude_letter},
-        {Field::letter, "longitude_letter", 0, 0, longitude_letter},
-    }};
+    // East positive: negated, which is exact; the letters say the hemisphere as they are.
+    const auto east = [&](float v) { return cv.east ? -v : v; };
+    const std::int64_t whole_sign = cv.east ? -1 : 1;
+    const Field latitude{Field::real, "latitude", 0, p.latitude};
+    const Field longitude{Field::real, "longitude", 0, east(p.longitude)};
+    const Field latitude_degrees{Field::integer, "latitude_degrees", p.latitude_degrees};
+    const Field latitude_minutes{Field::real, "latitude_minutes", 0, p.latitude_minutes};
+    const Field longitude_degrees{Field::integer, "longitude_degrees",
+                                  whole_sign * p.longitude_degrees};
+    const Field longitude_minutes{Field::real, "longitude_minutes", 0, east(p.longitude_minutes)};
+    const Field latitude_mark{Field::letter, "latitude_letter", 0, 0, latitude_letter};
+    const Field longitude_mark{Field::letter, "longitude_letter", 0, 0, longitude_letter};
+    const Field zone{Field::integer, "zone", p.zone};
+    const Field northing{Field::real, "northing", 0, p.northing};
+    const Field easting{Field::real, "easting", 0, p.easting};
+    if (cv.lon_lat) {
+        return {{zone, northing, easting, longitude, latitude, longitude_degrees,
+                 longitude_minutes, latitude_degrees, latitude_minutes, longitude_mark,
+                 latitude_mark}};
+    }
+    return {{zone, northing, easting, latitude, longitude, latitude_degrees, latitude_minutes,
+             longitude_degrees, longitude_minutes, latitude_mark, longitude_mark}};
 }
 
-std::string make_csv_header() {
+std::string make_csv_header(points::Convention cv) {
     std::string text = "file,line";
-    for (const Field& f : fields_of(points::Point{})) {
+    for (const Field& f : fields_of(points::Point{}, cv)) {
         text += ',';
         text += f.name;
     }
@@ -131,13 +140,15 @@ std::string make_csv_header() {
 
 }  // namespace
 
-std::string_view header(Format format) {
-    static const std::string csv_header = make_csv_header();
-    return format == Format::csv ? std::string_view(csv_header) : std::string_view{};
+std::string_view header(Format format, points::Convention convention) {
+    static const std::string csv_header = make_csv_header({});
+    static const std::string lon_lat_header = make_csv_header({false, true});
+    if (format != Format::csv) return {};
+    return convention.lon_lat ? lon_lat_header : csv_header;
 }
 
 void append_point(std::string& out, Format format, Place place, const points::Point& p,
-                  std::string_view carried) {
+                  std::string_view carried, points::Convention convention) {
     if (format == Format::row) {
         points::Point shown = p;
         textio::RowBuffer row;
@@ -168,7 +179,7 @@ void append_point(std::string& out, Format format, Place place, const points::Po
         out += ",\"line\":";
     }
     at = put_integer(at, end, static_cast<std::int64_t>(place.line));
-    for (const Field& f : fields_of(p)) {
+    for (const Field& f : fields_of(p, convention)) {
         if (csv) {
             *at++ = ',';
         } else {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "points/fields.hpp"
 #include "points/point.hpp"
 
 namespace batch {
@@ -16,7 +17,7 @@ enum class Format {
 };
 
 // The first line of the output (with its line end), or nothing.
-std::string_view header(Format format);
+std::string_view header(Format format, points::Convention convention = {});
 
 // Where a record comes from: the input's name as given ("-" for standard input) and the
 // number of the line within that input.
@@ -25,9 +26,11 @@ struct Place {
     std::uint64_t line;
 };
 
-// A converted point: p holds both forms as computed, degree and minute parts signed.
+// A converted point: p holds both forms as computed, degree and minute parts signed. CSV
+// and JSON Lines give the longitude's values and columns by the convention; the row is
+// the screen's, whose hemisphere letters say it all.
 void append_point(std::string& out, Format format, Place place, const points::Point& p,
-                  std::string_view carried);
+                  std::string_view carried, points::Convention convention = {});
 
 // A rejected line: a record with the reason in CSV and JSON Lines; in a row nothing, or
 // the marker line when marked.

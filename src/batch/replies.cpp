@@ -95,7 +95,8 @@ public:
     }
     void converted(points::Point& point) override {
         text_.clear();
-        append_point(text_, cx_.settings.format, {file_, reader_.line_number()}, point, {});
+        append_point(text_, cx_.settings.format, {file_, reader_.line_number()}, point, {},
+                     cx_.settings.convention);
         cx_.output.write(text_);
         ++cx_.converted;
         textio::RowBuffer row;
@@ -132,13 +133,7 @@ bool run_reply_file(Context& cx, const std::string& file) {
     points::Point record;
     RowsView view(cx, reader, file, name, record);
     try {
-        if (cx.settings.form == Form::utm) {
-            points::run_utm_entry(reader, cx.constants, record, view);
-        } else {
-            const auto form = cx.settings.form == Form::degrees ? points::GeographicForm::degrees
-                                                                : points::GeographicForm::minutes;
-            points::run_geographic_entry(reader, cx.constants, form, record, view);
-        }
+        points::run_entry(reader, cx.constants, cx.settings.form, record, view);
     } catch (const ReplyFailure& failure) {
         if (source.read_error() != 0) {
             cx.input_failed(name, source.read_error());

@@ -4,21 +4,11 @@
 #pragma once
 
 #include "geodesy/geodesy.hpp"
+#include "points/fields.hpp"
 #include "points/point.hpp"
 #include "textio/reader.hpp"
 
 namespace points {
-
-// The readings of the dialogues, each one prompt.
-enum class Prompt {
-    zone,
-    northing,
-    easting,
-    latitude,           // decimal degrees
-    longitude,
-    latitude_minutes,   // whole degrees and decimal minutes
-    longitude_minutes,
-};
 
 // What a dialogue asks of whoever shows it.
 class EntryView {
@@ -33,16 +23,11 @@ protected:
     ~EntryView() = default;
 };
 
-enum class GeographicForm { degrees, minutes };
-
-// F1: zone, northing, easting into point, until 999 is read as the zone. Replies are
-// stored before they are checked, so a rejected value stays in the point.
-void run_utm_entry(textio::Reader& reader, const geodesy::ProjectionConstants& k, Point& point,
-                   EntryView& view);
-
-// F2 (degrees) and F3 (minutes): latitude and longitude into point, until 999 is read as
-// the decimal latitude, or as the whole degrees at either prompt of the minutes form.
-void run_geographic_entry(textio::Reader& reader, const geodesy::ProjectionConstants& k,
-                          GeographicForm form, Point& point, EntryView& view);
+// The dialogue of a form, by the readings of its table: each reading asked and read,
+// 999 where it ends the dialogue, the check with its return to the first prompt, then
+// the conversion, until 999 is read. Replies are stored before they are checked, so a
+// rejected value stays in the point.
+void run_entry(textio::Reader& reader, const geodesy::ProjectionConstants& k, Form form,
+               Point& point, EntryView& view);
 
 }  // namespace points

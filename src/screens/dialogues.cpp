@@ -18,17 +18,6 @@ constexpr std::int16_t prompt_column = 5;
 constexpr std::int16_t reply_column = 35;          // behind the words of a short prompt
 constexpr std::int16_t minutes_reply_column = 43;  // behind "(deg, decimal min.)"
 
-// The trailing blanks belong to the prompts: writing one blanks the previous reply.
-constexpr std::string_view zone_prompt     = "Enter U.T.M. zone number                   ";
-constexpr std::string_view northing_prompt = "Enter northing                             ";
-constexpr std::string_view easting_prompt  = "Enter easting                              ";
-constexpr std::string_view latitude_prompt  = "Enter latitude N (deg)                   ";
-constexpr std::string_view longitude_prompt = "Enter longitude W (deg)                  ";
-constexpr std::string_view latitude_minutes_prompt =
-    "Enter latitude N (deg, decimal min.)                     ";
-constexpr std::string_view longitude_minutes_prompt =
-    "Enter longitude W (deg, decimal min.)                    ";
-
 void ask(Session& s, Attribute attribute, std::string_view text, std::int16_t reply_at) {
     display::set_cursor(s.machine, prompt_row, prompt_column);
     display::write_text(s.machine, s.snow_switch, attribute, text);
@@ -40,33 +29,17 @@ void clear_prompt_line(Session& s) {
     display::clear_line(s.machine);
 }
 
-struct PromptText {
-    std::string_view text;
-    std::int16_t reply_at;
-};
-
-PromptText prompt_text(points::Prompt p) {
-    switch (p) {
-        case points::Prompt::zone: return {zone_prompt, reply_column};
-        case points::Prompt::northing: return {northing_prompt, reply_column};
-        case points::Prompt::easting: return {easting_prompt, reply_column};
-        case points::Prompt::latitude: return {latitude_prompt, reply_column};
-        case points::Prompt::longitude: return {longitude_prompt, reply_column};
-        case points::Prompt::latitude_minutes:
-            return {latitude_minutes_prompt, minutes_reply_column};
-        case points::Prompt::longitude_minutes: break;
-    }
-    return {longitude_minutes_prompt, minutes_reply_column};
-}
-
 // The dialogue on the prompt line: each prompt written over the last, the bell for a
 // rejected value, and the prompt line cleared before the new row goes into the table.
 class ScreenView final : public points::EntryView {
 public:
     ScreenView(Session& s, Attribute attribute) : s_(s), attribute_(attribute) {}
     void ask(points::Prompt p) override {
-        const PromptText t = prompt_text(p);
-        screens::ask(s_, attribute_, t.text, t.reply_at);
+        // The prompt texts are the table's; a reading of two values is asked at the
+        // column behind the longer words.
+        const points::Reading& r = points::reading_of(p);
+        screens::ask(s_, attribute_, r.prompt_text,
+                     r.field_count == 2 ? minutes_reply_column : reply_column);
     }
     void reject(points::Prompt) override { display::beep(s_.machine); }
     void converted(points::Point&) override {
@@ -86,16 +59,15 @@ Attribute colour_prompt_attribute() { return prompt.colour; }
 void utm_entry_dialogue(Session& s) {
     if (s.monochrome_flag == 1) s.utm_prompt_attribute = prompt.monochrome;
     ScreenView view(s, s.utm_prompt_attribute);
-    points::run_utm_entry(s.reader, s.constants, s.record, view);
+    points::run_entry(s.reader, s.constants, points::Form::utm, s.record, view);
 }
 
 void geographic_entry_dialogue(Session& s) {
     if (s.monochrome_flag == 1) s.geographic_prompt_attribute = prompt.monochrome;
     ScreenView view(s, s.geographic_prompt_attribute);
     // The mode does not change while the dialogue runs.
-    const points::GeographicForm form =
-        s.conversion_mode == 2 ? points::GeographicForm::degrees : points::GeographicForm::minutes;
-    points::run_geographic_entry(s.reader, s.constants, form, s.record, view);
+    const points::Form form = s.conversion_mode == 2 ? points::Form::degrees : points::Form::minutes;
+    points::run_entry(s.reader, s.constants, form, s.record, view);
 }
 
 }  // namespace screens

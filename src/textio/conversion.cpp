@@ -388,6 +388,11 @@ Converted<float> read_real(std::string_view text, bool shortcut) {
 
 Converted<float> real_from_text(std::string_view text) { return read_real<Extended>(text, true); }
 
+Converted<float> real_from_digits(bool negative, std::uint64_t digits, int scale) {
+    // What read_real does after read_plain_decimal: the same kept digits and scale.
+    return stored_real<Extended>(negative, true, digits, scale, true);
+}
+
 Converted<float> real_from_text_extended(std::string_view text) { return read_real<Extended>(text, false); }
 
 Converted<float> real_from_text_portable(std::string_view text) {

@@ -34,6 +34,12 @@ Converted<float> real_from_text_extended(std::string_view text);
 // machine (where the x87 exists, a second evaluation to compare with).
 Converted<float> real_from_text_portable(std::string_view text);
 
+// The float that real_from_text stores for a plain decimal text: a sign, then at least
+// one and at most 18 digits with at most one point among them, given as the digits read
+// as one integer and the power of ten of the last one (minus the digits after the point).
+// For a reader that has taken the digits apart already, in the same pass as the text.
+Converted<float> real_from_digits(bool negative, std::uint64_t digits, int scale);
+
 // Characters that a reading keeps of one value.
 inline constexpr std::size_t value_capacity = 256;
 

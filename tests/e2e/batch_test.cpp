@@ -685,4 +685,35 @@ TEST(BatchCommand, MemoryStaysWithinItsBoundAtAThousandJobs) {
     }
 }
 
+// The options for data from elsewhere, through the command line: named in --help with the
+// default convention, refused where they cannot hold, and a spreadsheet's export read.
+TEST(BatchCommand, OptionsForDataFromElsewhere) {
+    const BatchRun help = run_batch({"--help"});
+    for (const char* text : {"--east", "--lon-lat", "--header", "--columns NAME,...",
+                             "north and west positive and the latitude first,\nstays the default", "33.9S"}) {
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    }
+    struct Usage {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Usage usages[] = {
+        {{"-f", "degrees", "--columns", "lat"}, "mapconv-batch: --columns: -f degrees takes 2 names, not 1\n"},
+        {{"-f", "utm", "--columns", "a,b"}, "mapconv-batch: --columns: -f utm takes 3 names, not 2\n"},
+        {{"-f", "degrees", "--replies", "--header"}, "mapconv-batch: --header and --columns are not for --replies\n"},
+    };
+    for (const Usage& u : usages) {
+        const BatchRun r = run_batch(u.arguments, "45 75\n");
+        EXPECT_EQ(r.status, 2) << u.message;
+        EXPECT_EQ(r.err, u.message);
+        EXPECT_EQ(r.out, "");
+    }
+    const BatchRun export_csv = run_batch({"-f", "degrees", "--east", "--lon-lat", "--columns", "Lon,Lat", "-o", "csv"},
+                                          "\xEF\xBB\xBFName,Lat,Lon\r\n\"Pier, north\",45.5,-75.5\r\nCape,33.9S,18.4E\r\n");
+    EXPECT_EQ(export_csv.status, 0) << export_csv.err;
+    EXPECT_NE(export_csv.out.find("\n-,2,18,5038400.5,460935.44,-75.5,45.5,-75,-30,45,30,W,N,,\n"), std::string::npos)
+        << export_csv.out;
+    EXPECT_NE(export_csv.out.find("\n-,3,34,-3753918,259577.25,18.4,-33.9,18,23.999977,-33,-54.00009,E,S,,\n"), std::string::npos) << export_csv.out;
+}
+
 }  // namespace
