@@ -172,8 +172,8 @@ double seconds_of(const std::function<void()>& work) {
 
 // One job's stages over a whole file, one after the other, each timed on its own.
 void where_the_time_goes(batch::Form form, const std::string& path, long count) {
-    geodesy::ProjectionConstants k;
-    geodesy::set_projection_constants(k);
+    mapconv::geodesy::ProjectionConstants k;
+    mapconv::geodesy::set_projection_constants(k);
     std::vector<batch::LineChunk> chunks;
     const double reading = seconds_of([&] {
         const int fd = ::open(path.c_str(), O_RDONLY);

@@ -153,8 +153,8 @@ int main(int argc, char** argv) {
         if (::write(1, header.data(), header.size()) < 0) return 1;
     }
     const Form form = name == "utm" ? Form::utm : name == "minutes" ? Form::minutes : Form::degrees;
-    geodesy::ProjectionConstants k;
-    geodesy::set_projection_constants(k);
+    mapconv::geodesy::ProjectionConstants k;
+    mapconv::geodesy::set_projection_constants(k);
 
     std::unique_ptr<char[]> buffer(new char[2 * read_bytes]);
     std::size_t kept = 0;  // the start of a line not yet ended, moved to the front

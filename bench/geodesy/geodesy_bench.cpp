@@ -43,14 +43,14 @@ struct Point {
 // every run times the same points.
 const std::vector<Point>& points() {
   static const std::vector<Point> all = [] {
-    geodesy::ProjectionConstants k;
-    geodesy::set_projection_constants(k);
+    mapconv::geodesy::ProjectionConstants k;
+    mapconv::geodesy::set_projection_constants(k);
     std::vector<Point> v;
     for (int i = 1; i <= point_count; ++i) {
       Point p{};
       p.latitude = static_cast<float>(-89 + 178 * std::fmod(i * 0.6180339887498949, 1.0));
       p.longitude = static_cast<float>(180 - 360 * std::fmod(i * 0.7548776662466927, 1.0));
-      geodesy::geographic_to_utm(k, p.latitude, p.longitude, p.zone, p.northing, p.easting);
+      mapconv::geodesy::geographic_to_utm(k, p.latitude, p.longitude, p.zone, p.northing, p.easting);
       v.push_back(p);
     }
     return v;
@@ -63,8 +63,8 @@ using geodesy_sample::standard_constants;
 // --- the program's geodesy -------------------------------------------------------
 
 // One conversion per iteration through the given single-point function.
-using Forward = void (*)(const geodesy::ProjectionConstants&, float, float, std::int32_t&, float&, float&);
-using Inverse = void (*)(const geodesy::ProjectionConstants&, std::int32_t, float, float, float&, float&);
+using Forward = void (*)(const mapconv::geodesy::ProjectionConstants&, float, float, std::int32_t&, float&, float&);
+using Inverse = void (*)(const mapconv::geodesy::ProjectionConstants&, std::int32_t, float, float, float&, float&);
 
 void time_forward(benchmark::State& state, Forward convert) {
   const auto& pts = points();
@@ -95,19 +95,19 @@ void time_inverse(benchmark::State& state, Inverse convert) {
 }
 
 // The public functions: the fast evaluation, falling back to the extended one.
-void forward_mapconv(benchmark::State& state) { time_forward(state, geodesy::geographic_to_utm); }
-void inverse_mapconv(benchmark::State& state) { time_inverse(state, geodesy::utm_to_geographic); }
+void forward_mapconv(benchmark::State& state) { time_forward(state, mapconv::geodesy::geographic_to_utm); }
+void inverse_mapconv(benchmark::State& state) { time_inverse(state, mapconv::geodesy::utm_to_geographic); }
 
 // The extended evaluation alone: the definition, and the fallback of the above.
-void forward_extended(benchmark::State& state) { time_forward(state, geodesy::extended::geographic_to_utm); }
-void inverse_extended(benchmark::State& state) { time_inverse(state, geodesy::extended::utm_to_geographic); }
+void forward_extended(benchmark::State& state) { time_forward(state, mapconv::geodesy::extended::geographic_to_utm); }
+void inverse_extended(benchmark::State& state) { time_inverse(state, mapconv::geodesy::extended::utm_to_geographic); }
 
 // The extended evaluation in the portable type: the fallback of machines without the x87.
 void forward_portable(benchmark::State& state) {
-  time_forward(state, geodesy::extended::geographic_to_utm<geodesy::SoftExtended>);
+  time_forward(state, mapconv::geodesy::extended::geographic_to_utm<mapconv::geodesy::SoftExtended>);
 }
 void inverse_portable(benchmark::State& state) {
-  time_inverse(state, geodesy::extended::utm_to_geographic<geodesy::SoftExtended>);
+  time_inverse(state, mapconv::geodesy::extended::utm_to_geographic<mapconv::geodesy::SoftExtended>);
 }
 
 // --- the span forms, one per Highway target this processor runs ---------------------
@@ -137,7 +137,7 @@ void forward_spans(benchmark::State& state, std::int64_t target) {
   }
   hwy::SetSupportedTargetsForTest(target);
   for (auto _ : state) {
-    geodesy::geographic_to_utm(k, latitudes.span(), longitudes.span(), zones.span(), northings.span(),
+    mapconv::geodesy::geographic_to_utm(k, latitudes.span(), longitudes.span(), zones.span(), northings.span(),
                                eastings.span());
     benchmark::ClobberMemory();
   }
@@ -157,7 +157,7 @@ void inverse_spans(benchmark::State& state, std::int64_t target) {
   }
   hwy::SetSupportedTargetsForTest(target);
   for (auto _ : state) {
-    geodesy::utm_to_geographic(k, zones.span(), northings.span(), eastings.span(), latitudes.span(),
+    mapconv::geodesy::utm_to_geographic(k, zones.span(), northings.span(), eastings.span(), latitudes.span(),
                                longitudes.span());
     benchmark::ClobberMemory();
   }
@@ -171,7 +171,7 @@ void meridian_arc(benchmark::State& state) {
   const auto& pts = points();
   const auto& k = standard_constants();
   std::size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(geodesy::meridian_arc(k, pts[i++ % pts.size()].latitude));
+  for (auto _ : state) benchmark::DoNotOptimize(mapconv::geodesy::meridian_arc(k, pts[i++ % pts.size()].latitude));
 }
 
 void meridian_arc_extended(benchmark::State& state) {
@@ -179,7 +179,7 @@ void meridian_arc_extended(benchmark::State& state) {
   const auto& k = standard_constants();
   std::size_t i = 0;
   for (auto _ : state)
-    benchmark::DoNotOptimize(geodesy::extended::meridian_arc(k, pts[i++ % pts.size()].latitude));
+    benchmark::DoNotOptimize(mapconv::geodesy::extended::meridian_arc(k, pts[i++ % pts.size()].latitude));
 }
 
 // The four sines of one arc, in extended precision as the arc takes them, and in
@@ -239,7 +239,7 @@ void footpoint_search(benchmark::State& state) {
   const auto& pts = points();
   const auto& k = standard_constants();
   std::size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(geodesy::extended::footpoint_latitude(k, pts[i++ % pts.size()].northing));
+  for (auto _ : state) benchmark::DoNotOptimize(mapconv::geodesy::extended::footpoint_latitude(k, pts[i++ % pts.size()].northing));
 }
 
 // Arcs one footpoint takes: three, plus one per whole degree the descent steps down.
@@ -250,7 +250,7 @@ double arcs_per_footpoint() {
   for (const Point& p : points()) {
     float g = static_cast<float>(static_cast<std::int32_t>(static_cast<long double>(p.northing) / 110523 + 1)) - 1;
     arcs += 3;
-    while (p.northing < geodesy::meridian_arc(k, g)) {
+    while (p.northing < mapconv::geodesy::meridian_arc(k, g)) {
       g -= 1;
       ++arcs;
     }
@@ -410,7 +410,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ratio("forward  mapconv / GeographicLib", "forward_mapconv", "forward_geographiclib");
     ratio("inverse  mapconv / PROJ         ", "inverse_mapconv", "inverse_proj");
     ratio("inverse  mapconv / GeographicLib", "inverse_mapconv", "inverse_geographiclib");
-    for (std::int64_t target : geodesy::vector_targets()) {
+    for (std::int64_t target : mapconv::geodesy::vector_targets()) {
       const std::string form = hwy::TargetName(target);
       const std::string forward = "spans_forward_" + form, inverse = "spans_inverse_" + form;
       time(("forward  spans " + form).c_str(), forward);
@@ -473,7 +473,7 @@ int main(int argc, char** argv) {
   add("power_function_cube", power_function_cube);
   add("power_by_multiplication", power_by_multiplication);
   add("footpoint_search", footpoint_search);
-  for (std::int64_t target : geodesy::vector_targets()) {
+  for (std::int64_t target : mapconv::geodesy::vector_targets()) {
     const std::string form = hwy::TargetName(target);
     benchmark::RegisterBenchmark(("spans_forward_" + form).c_str(), forward_spans, target)
         ->Unit(benchmark::kNanosecond);

@@ -28,11 +28,11 @@ namespace lanes_bench {
 namespace HWY_NAMESPACE {
 
 #if HWY_TARGET == HWY_AVX2
-namespace lanes = geodesy::HWY_NAMESPACE::lanes;
-namespace fk = geodesy::HWY_NAMESPACE::fast;
+namespace lanes = mapconv::geodesy::HWY_NAMESPACE::lanes;
+namespace fk = mapconv::geodesy::HWY_NAMESPACE::fast;
 using R = lanes::Real<1>;
-using geodesy::fast::Fused;
-using geodesy::fast::Step;
+using mapconv::geodesy::fast::Fused;
+using mapconv::geodesy::fast::Step;
 
 // Highway: the kernel's own functions.
 bool arcs_highway(const float* latitudes, float* arcs, std::size_t count) {
@@ -41,10 +41,10 @@ bool arcs_highway(const float* latitudes, float* arcs, std::size_t count) {
   for (std::size_t i = 0; i + 4 <= count; i += 4) {
     fk::Decided<Fused, R> t;
     const R lat = lanes::load<1>(latitudes + i);
-    const R phi_r = t.exact(Step::phi_r, lat * double{geodesy::constants::degrees_to_radians}, no_ext);
+    const R phi_r = t.exact(Step::phi_r, lat * double{mapconv::geodesy::constants::degrees_to_radians}, no_ext);
     const fk::SinCos<R> sc = fk::sin_cos<Fused>(phi_r);
-    const R s = t.store(Step::sin, sc.sin, Fused::sin_error * geodesy::fast::u * abs(sc.sin), no_ext);
-    const R c = t.store(Step::cos, sc.cos, Fused::cos_error * geodesy::fast::u * abs(sc.cos), no_ext);
+    const R s = t.store(Step::sin, sc.sin, Fused::sin_error * mapconv::geodesy::fast::u * abs(sc.sin), no_ext);
+    const R c = t.store(Step::cos, sc.cos, Fused::cos_error * mapconv::geodesy::fast::u * abs(sc.cos), no_ext);
     const R m = fk::arc<Fused>(t, lat, phi_r, sc) + 0.0 * (s + c);
     lanes::store(lanes::to_float(m), arcs + i);
     all &= lanes::all(t.ok);
@@ -66,7 +66,7 @@ struct Store {
 
 Store store(__m256d y, __m256d b) {
   const __m256d f = to_float_and_back(y);
-  const __m256d w = _mm256_fmadd_pd(set(2 * geodesy::fast::u), abs_pd(y), _mm256_mul_pd(set(2.0), b));
+  const __m256d w = _mm256_fmadd_pd(set(2 * mapconv::geodesy::fast::u), abs_pd(y), _mm256_mul_pd(set(2.0), b));
   const __m256d lo = to_float_and_back(_mm256_sub_pd(y, w));
   const __m256d hi = to_float_and_back(_mm256_add_pd(y, w));
   const __m256d differ = _mm256_or_pd(_mm256_xor_pd(lo, f), _mm256_xor_pd(hi, f));
@@ -82,8 +82,8 @@ __m256d horner(__m256d z, const double* p) {
 }
 
 bool arcs_intrinsics(const float* latitudes, float* arcs, std::size_t count) {
-  using namespace geodesy::fast;
-  using namespace geodesy::constants;
+  using namespace mapconv::geodesy::fast;
+  using namespace mapconv::geodesy::constants;
   __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
   for (std::size_t i = 0; i + 4 <= count; i += 4) {
     const __m256d lat = _mm256_cvtps_pd(_mm_loadu_ps(latitudes + i));

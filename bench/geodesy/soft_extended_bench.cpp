@@ -17,7 +17,7 @@
 
 namespace {
 
-using geodesy::SoftExtended;
+using mapconv::geodesy::SoftExtended;
 
 constexpr int ring = 1024;
 
@@ -74,12 +74,12 @@ BENCHMARK_TEMPLATE(to_float, SoftExtended);
 BENCHMARK_TEMPLATE(to_float, long double);
 
 template <class T> void sine(benchmark::State& s) {
-  run<T>(s, [](T a, T) { return geodesy::sine(T(static_cast<float>(a) * 0.0174532924f)); });
+  run<T>(s, [](T a, T) { return mapconv::geodesy::sine(T(static_cast<float>(a) * 0.0174532924f)); });
 }
 template <class T> void cosine(benchmark::State& s) {
-  run<T>(s, [](T a, T) { return geodesy::cosine(T(static_cast<float>(a) * 0.0174532924f)); });
+  run<T>(s, [](T a, T) { return mapconv::geodesy::cosine(T(static_cast<float>(a) * 0.0174532924f)); });
 }
-template <class T> void power_4(benchmark::State& s) { run<T>(s, [](T a, T) { return geodesy::power_4(a); }); }
+template <class T> void power_4(benchmark::State& s) { run<T>(s, [](T a, T) { return mapconv::geodesy::power_4(a); }); }
 
 // Whole points from the fast path's sample: accepted ranges, its whole domain, any float.
 using geodesy_sample::standard_constants;
@@ -87,7 +87,7 @@ using geodesy_sample::standard_constants;
 template <class T> void meridian_arc(benchmark::State& state) {
   std::uint64_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(geodesy::extended::meridian_arc<T>(standard_constants(), geodesy_sample::forward_input(i++ & 1023).latitude));
+    benchmark::DoNotOptimize(mapconv::geodesy::extended::meridian_arc<T>(standard_constants(), geodesy_sample::forward_input(i++ & 1023).latitude));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -97,7 +97,7 @@ template <class T> void forward(benchmark::State& state) {
   float northing, easting;
   for (auto _ : state) {
     const auto p = geodesy_sample::forward_input(i++ & 1023);
-    geodesy::extended::geographic_to_utm<T>(standard_constants(), p.latitude, p.longitude, zone, northing, easting);
+    mapconv::geodesy::extended::geographic_to_utm<T>(standard_constants(), p.latitude, p.longitude, zone, northing, easting);
     benchmark::DoNotOptimize(northing);
     benchmark::DoNotOptimize(easting);
   }
@@ -110,7 +110,7 @@ template <class T> void inverse(benchmark::State& state) {
   float latitude, longitude;
   for (auto _ : state) {
     const auto& p = points[i++ & 1023];
-    geodesy::extended::utm_to_geographic<T>(standard_constants(), p.zone, p.northing, p.easting, latitude, longitude);
+    mapconv::geodesy::extended::utm_to_geographic<T>(standard_constants(), p.zone, p.northing, p.easting, latitude, longitude);
     benchmark::DoNotOptimize(latitude);
     benchmark::DoNotOptimize(longitude);
   }
@@ -118,7 +118,7 @@ template <class T> void inverse(benchmark::State& state) {
 }
 
 #if MAPCONV_HAVE_X87
-#define MAPCONV_BOTH(f) BENCHMARK_TEMPLATE(f, SoftExtended); BENCHMARK_TEMPLATE(f, geodesy::X87);
+#define MAPCONV_BOTH(f) BENCHMARK_TEMPLATE(f, SoftExtended); BENCHMARK_TEMPLATE(f, mapconv::geodesy::X87);
 #else
 #define MAPCONV_BOTH(f) BENCHMARK_TEMPLATE(f, SoftExtended);
 #endif

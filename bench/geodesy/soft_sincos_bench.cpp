@@ -13,7 +13,7 @@
 
 namespace {
 
-using geodesy::SoftExtended;
+using mapconv::geodesy::SoftExtended;
 
 SoftExtended soft(long double x) {
   std::uint64_t m;
@@ -61,8 +61,8 @@ void portable(benchmark::State& state) {
 }
 
 BENCHMARK(library_sine)->ArgName("latitude_arc8r_anyfloat")->DenseRange(0, 2);
-BENCHMARK(portable<geodesy::sine>)->Name("portable_sine")->ArgName("latitude_arc8r_anyfloat")->DenseRange(0, 2);
-BENCHMARK(portable<geodesy::cosine>)->Name("portable_cosine")->ArgName("latitude_arc8r_anyfloat")->DenseRange(0, 2);
+BENCHMARK(portable<mapconv::geodesy::sine>)->Name("portable_sine")->ArgName("latitude_arc8r_anyfloat")->DenseRange(0, 2);
+BENCHMARK(portable<mapconv::geodesy::cosine>)->Name("portable_cosine")->ArgName("latitude_arc8r_anyfloat")->DenseRange(0, 2);
 
 }  // namespace
 

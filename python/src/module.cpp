@@ -21,7 +21,7 @@ using namespace pybind11::literals;
 
 namespace {
 
-geodesy::ProjectionConstants constants;  // set once at import, only read afterwards
+mapconv::geodesy::ProjectionConstants constants;  // set once at import, only read afterwards
 
 using Shape = std::vector<py::ssize_t>;
 
@@ -182,7 +182,7 @@ py::tuple geographic_to_utm(py::handle latitude, py::handle longitude) {
   Output<std::int32_t> zone(shape);
   Output<float> northing(shape), easting(shape);
   over_points(shape, lat.direct() && lon.direct(), [&](std::size_t start, std::size_t count) {
-    geodesy::geographic_to_utm(constants, lat.values(start, count), lon.values(start, count),
+    mapconv::geodesy::geographic_to_utm(constants, lat.values(start, count), lon.values(start, count),
                                zone.values(start, count), northing.values(start, count),
                                easting.values(start, count));
   });
@@ -196,7 +196,7 @@ py::tuple utm_to_geographic(py::handle zone, py::handle northing, py::handle eas
   Output<float> lat(shape), lon(shape);
   over_points(shape, z.direct() && n.direct() && e.direct(),
               [&](std::size_t start, std::size_t count) {
-                geodesy::utm_to_geographic(constants, z.values(start, count),
+                mapconv::geodesy::utm_to_geographic(constants, z.values(start, count),
                                            n.values(start, count), e.values(start, count),
                                            lat.values(start, count), lon.values(start, count));
               });
@@ -210,7 +210,7 @@ py::object meridian_arc(py::handle latitude) {
   over_points(shape, lat.direct(), [&](std::size_t start, std::size_t count) {
     const std::span<const float> in = lat.values(start, count);
     const std::span<float> out = arc.values(start, count);
-    for (std::size_t i = 0; i < count; ++i) out[i] = geodesy::meridian_arc(constants, in[i]);
+    for (std::size_t i = 0; i < count; ++i) out[i] = mapconv::geodesy::meridian_arc(constants, in[i]);
   });
   return arc.result();
 }
@@ -224,7 +224,7 @@ py::tuple degrees_to_degrees_minutes(py::handle angle) {
     const std::span<const float> in = a.values(start, count);
     const std::span<std::int32_t> d = degrees.values(start, count);
     const std::span<float> m = minutes.values(start, count);
-    for (std::size_t i = 0; i < count; ++i) geodesy::degrees_to_degrees_minutes(in[i], d[i], m[i]);
+    for (std::size_t i = 0; i < count; ++i) mapconv::geodesy::degrees_to_degrees_minutes(in[i], d[i], m[i]);
   });
   return py::make_tuple(degrees.result(), minutes.result());
 }
@@ -239,7 +239,7 @@ py::object degrees_minutes_to_degrees(py::handle degrees, py::handle minutes) {
     const std::span<const float> part = m.values(start, count);
     const std::span<float> out = angle.values(start, count);
     for (std::size_t i = 0; i < count; ++i) {
-      out[i] = geodesy::degrees_minutes_to_degrees(whole[i], part[i]);
+      out[i] = mapconv::geodesy::degrees_minutes_to_degrees(whole[i], part[i]);
     }
   });
   return angle.result();
@@ -270,8 +270,8 @@ py::array results_rows(py::handle zone, py::handle northing, py::handle easting,
       p.latitude = lats[i];
       p.longitude = lons[i];
       // The angles are split as the U.T.M. and decimal-degree conversions split them.
-      geodesy::degrees_to_degrees_minutes(p.latitude, p.latitude_degrees, p.latitude_minutes);
-      geodesy::degrees_to_degrees_minutes(p.longitude, p.longitude_degrees, p.longitude_minutes);
+      mapconv::geodesy::degrees_to_degrees_minutes(p.latitude, p.latitude_degrees, p.latitude_minutes);
+      mapconv::geodesy::degrees_to_degrees_minutes(p.longitude, p.longitude_degrees, p.longitude_minutes);
       points::format_point_row(p, points::shown_latitude(p.latitude_degrees, p.latitude_minutes),
                                points::shown_longitude(p.longitude_degrees, p.longitude_minutes),
                                row);
@@ -485,7 +485,7 @@ ndarray of str (dtype '<U68')
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
-  geodesy::set_projection_constants(constants);
+  mapconv::geodesy::set_projection_constants(constants);
   py::options options;
   options.disable_function_signatures();
   m.doc() = module_doc;

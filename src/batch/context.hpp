@@ -17,7 +17,7 @@ struct Context {
     Output& output;
     Messages& messages;
     Progress& progress;
-    geodesy::ProjectionConstants constants;
+    mapconv::geodesy::ProjectionConstants constants;
     std::uint64_t converted = 0;
     std::uint64_t rejected = 0;
     int status = all_converted;  // could_not_run once an input fails

@@ -578,7 +578,7 @@ int run(const Settings& settings, int output_fd, int error_fd) {
     Progress progress(error_fd, show_progress, sizes_known ? total_bytes : 0);
     Messages messages(error_fd, output, progress);
     Context cx{s, output, messages, progress, {}};
-    geodesy::set_projection_constants(cx.constants);
+    mapconv::geodesy::set_projection_constants(cx.constants);
     std::optional<TerminationGuard> guard;
     if (s.end_on_signals) guard.emplace(output, progress);
     try {

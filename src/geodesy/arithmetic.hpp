@@ -36,7 +36,7 @@ static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<doub
 #define MAPCONV_HAVE_X87 0
 #endif
 
-namespace geodesy {
+namespace mapconv::geodesy {
 
 #if MAPCONV_HAVE_X87
 // The definition: the x87's own type and the C library's functions on it.
@@ -123,4 +123,4 @@ constexpr std::int32_t central_meridian(std::int32_t zone) {
   return static_cast<std::int32_t>(183u - 6u * static_cast<std::uint32_t>(zone));
 }
 
-}  // namespace geodesy
+}  // namespace mapconv::geodesy

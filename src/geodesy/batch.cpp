@@ -8,7 +8,7 @@
 #include "geodesy/geodesy.hpp"
 #include "geodesy/vector_batch.hpp"
 
-namespace geodesy {
+namespace mapconv::geodesy {
 namespace {
 
 void require_same_length(std::size_t expected, std::initializer_list<std::size_t> sizes) {
@@ -39,4 +39,4 @@ void utm_to_geographic(const ProjectionConstants& k, std::span<const std::int32_
                            longitudes.data(), zones.size());
 }
 
-}  // namespace geodesy
+}  // namespace mapconv::geodesy

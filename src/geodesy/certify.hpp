@@ -19,8 +19,8 @@
 // rounded product and a rounded sum, whose bound has u |a b| more. Where the product is
 // exact (two floats, a float times a short constant) both forms give the same double.
 
-namespace geodesy::fast {
+namespace mapconv::geodesy::fast {
 
 inline constexpr double u = 0x1p-53;
 
-}  // namespace geodesy::fast
+}  // namespace mapconv::geodesy::fast

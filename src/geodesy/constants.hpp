@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdint>
 
-namespace geodesy::constants {
+namespace mapconv::geodesy::constants {
 
 // The record's values as 32-bit floats; the bits pin each literal's rounding.
 //                                                 value          bits
@@ -50,4 +50,4 @@ static_assert(std::bit_cast<std::uint32_t>(arc_sin_6r)     == 0x3CBA2596);
 static_assert(std::bit_cast<std::uint32_t>(arc_sin_8r)     == 0x380637BD);
 
 
-}  // namespace geodesy::constants
+}  // namespace mapconv::geodesy::constants

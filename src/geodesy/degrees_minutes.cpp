@@ -7,7 +7,7 @@
 #include "geodesy/fp_mode.hpp"
 #include "geodesy/geodesy.hpp"
 
-namespace geodesy {
+namespace mapconv::geodesy {
 
 // Both run in the extended type directly (and the compiler may take SSE for a step that
 // gives the same bits): both modes are set, and the arithmetic kept between the guards.
@@ -40,4 +40,4 @@ void degrees_to_degrees_minutes(float angle, std::int32_t& degrees, float& minut
   minutes = split_minutes;
 }
 
-}  // namespace geodesy
+}  // namespace mapconv::geodesy

@@ -13,7 +13,7 @@
 #include "geodesy/arithmetic.hpp"
 #include "geodesy/geodesy.hpp"
 
-namespace geodesy::extended {
+namespace mapconv::geodesy::extended {
 
 template <ExtendedNumber X = Extended>
 float meridian_arc(const ProjectionConstants& k, float latitude);
@@ -37,4 +37,4 @@ void utm_to_geographic(const ProjectionConstants& k, std::int32_t zone, float no
 template <ExtendedNumber X = Extended>
 float footpoint_latitude(const ProjectionConstants& k, float northing, int* arcs_searched = nullptr);
 
-}  // namespace geodesy::extended
+}  // namespace mapconv::geodesy::extended

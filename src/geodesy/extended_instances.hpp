@@ -5,7 +5,7 @@
 #include "geodesy/arithmetic.hpp"
 
 #if MAPCONV_HAVE_X87
-#define MAPCONV_EXTENDED_INSTANCES(declare) declare(::geodesy::SoftExtended) declare(::geodesy::X87)
+#define MAPCONV_EXTENDED_INSTANCES(declare) declare(::mapconv::geodesy::SoftExtended) declare(::mapconv::geodesy::X87)
 #else
-#define MAPCONV_EXTENDED_INSTANCES(declare) declare(::geodesy::SoftExtended)
+#define MAPCONV_EXTENDED_INSTANCES(declare) declare(::mapconv::geodesy::SoftExtended)
 #endif

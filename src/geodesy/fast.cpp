@@ -30,7 +30,7 @@
 
 #if !defined(MAPCONV_GEODESY_FAST_CPP_ONCE_) && defined(MAPCONV_GEODESY_INSTRUMENTED)
 #define MAPCONV_GEODESY_FAST_CPP_ONCE_
-namespace geodesy::fast {
+namespace mapconv::geodesy::fast {
 // Every conversion of the process goes through one probe per thread; at exit the
 // probes are added up and the table goes to standard error.
 struct Report {
@@ -57,18 +57,18 @@ inline Probe& thread_probe() {
   thread_local ThreadProbe p;
   return p.probe;
 }
-}  // namespace geodesy::fast
+}  // namespace mapconv::geodesy::fast
 #endif
 
 HWY_BEFORE_NAMESPACE();
-namespace geodesy {
+namespace mapconv::geodesy {
 namespace HWY_NAMESPACE {
 namespace {
 
 using Form = fast::TargetForm;
 
 #ifdef MAPCONV_GEODESY_INSTRUMENTED
-fast::Probing<Form, double> tracker() { return {geodesy::fast::thread_probe()}; }
+fast::Probing<Form, double> tracker() { return {mapconv::geodesy::fast::thread_probe()}; }
 #else
 fast::Decided<Form, double> tracker() { return {}; }
 #endif
@@ -76,11 +76,11 @@ fast::Decided<Form, double> tracker() { return {}; }
 // The domain of the analysis (fast_kernel.hpp), checked before the kernel runs: the
 // kernel refuses such points too, but the probe should only see points it applies to.
 bool forward_applies(float latitude, float longitude) {
-  return std::fabs(latitude) <= geodesy::fast::latitude_limit && std::fabs(longitude) <= geodesy::fast::longitude_limit;
+  return std::fabs(latitude) <= mapconv::geodesy::fast::latitude_limit && std::fabs(longitude) <= mapconv::geodesy::fast::longitude_limit;
 }
 bool inverse_applies(std::int32_t zone, float northing, float easting) {
-  return zone >= geodesy::fast::lowest_zone && zone <= geodesy::fast::highest_zone &&
-         std::fabs(northing) <= geodesy::fast::grid_limit && std::fabs(easting) <= geodesy::fast::grid_limit;
+  return zone >= mapconv::geodesy::fast::lowest_zone && zone <= mapconv::geodesy::fast::highest_zone &&
+         std::fabs(northing) <= mapconv::geodesy::fast::grid_limit && std::fabs(easting) <= mapconv::geodesy::fast::grid_limit;
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ void inverse_point(const ProjectionConstants& k, bool standard, std::int32_t zon
   if (standard && inverse_applies(zone, northing, easting)) {
     auto t = tracker();
     const fast::Geographic<double> g =
-        fast::inverse<Form>(t, geodesy::fast::arc_table(), double(zone), double{northing}, double{easting});
+        fast::inverse<Form>(t, mapconv::geodesy::fast::arc_table(), double(zone), double{northing}, double{easting});
     if (t.ok) {
       latitude = static_cast<float>(g.latitude);
       longitude = static_cast<float>(g.longitude);
@@ -118,7 +118,7 @@ void inverse_point(const ProjectionConstants& k, bool standard, std::int32_t zon
 }
 
 float arc_point(const ProjectionConstants& k, float latitude) {
-  if (std::fabs(latitude) <= geodesy::fast::latitude_limit && geodesy::fast::is_standard(k)) {
+  if (std::fabs(latitude) <= mapconv::geodesy::fast::latitude_limit && mapconv::geodesy::fast::is_standard(k)) {
     auto t = tracker();
     const double m = fast::arc<Form>(t, double{latitude});
     if (t.ok) return static_cast<float>(m);
@@ -129,35 +129,35 @@ float arc_point(const ProjectionConstants& k, float latitude) {
 
 // ---- the probes ------------------------------------------------------------------------
 
-bool probe_forward(geodesy::fast::Probe& probe, float latitude, float longitude, geodesy::fast::Grid& out) {
+bool probe_forward(mapconv::geodesy::fast::Probe& probe, float latitude, float longitude, mapconv::geodesy::fast::Grid& out) {
   fast::Probing<Form, double> t{probe};
   const fast::Grid<double> g = fast::forward<Form>(t, double{latitude}, double{longitude});
   out = {static_cast<std::int32_t>(g.zone), static_cast<float>(g.northing), static_cast<float>(g.easting)};
   return t.ok;
 }
 
-bool probe_inverse(geodesy::fast::Probe& probe, std::int32_t zone, float northing, float easting,
-                   geodesy::fast::Geographic& out) {
+bool probe_inverse(mapconv::geodesy::fast::Probe& probe, std::int32_t zone, float northing, float easting,
+                   mapconv::geodesy::fast::Geographic& out) {
   fast::Probing<Form, double> t{probe};
   const fast::Geographic<double> g =
-      fast::inverse<Form>(t, geodesy::fast::arc_table(), double(zone), double{northing}, double{easting});
+      fast::inverse<Form>(t, mapconv::geodesy::fast::arc_table(), double(zone), double{northing}, double{easting});
   out = {static_cast<float>(g.latitude), static_cast<float>(g.longitude)};
   return t.ok;
 }
 
-bool probe_arc(geodesy::fast::Probe& probe, float latitude, float& arc) {
+bool probe_arc(mapconv::geodesy::fast::Probe& probe, float latitude, float& arc) {
   fast::Probing<Form, double> t{probe};
   arc = static_cast<float>(fast::arc<Form>(t, double{latitude}));
   return t.ok;
 }
 
-bool probe_forward_latitude(geodesy::fast::Probe& probe, float latitude) {
+bool probe_forward_latitude(mapconv::geodesy::fast::Probe& probe, float latitude) {
   fast::Probing<Form, double> t{probe};
   fast::forward_latitude_terms<Form>(t, double{latitude});
   return t.ok;
 }
 
-bool probe_inverse_latitude(geodesy::fast::Probe& probe, float footpoint) {
+bool probe_inverse_latitude(mapconv::geodesy::fast::Probe& probe, float footpoint) {
   fast::Probing<Form, double> t{probe};
   fast::inverse_latitude_terms<Form>(t, double{footpoint});
   return t.ok;
@@ -180,8 +180,8 @@ struct Lanes {
 };
 }  // namespace
 
-void probe_forward_lanes(geodesy::fast::Probe& probe, const float* latitudes, const float* longitudes,
-                         std::size_t count, geodesy::fast::Grid* out, bool* decided) {
+void probe_forward_lanes(mapconv::geodesy::fast::Probe& probe, const float* latitudes, const float* longitudes,
+                         std::size_t count, mapconv::geodesy::fast::Grid* out, bool* decided) {
   const std::size_t n = hn::Lanes(lanes::D());
   for (std::size_t at = 0; at < count; at += n) {
     const Lanes<float> lat(latitudes, at, count), lon(longitudes, at, count);
@@ -195,14 +195,14 @@ void probe_forward_lanes(geodesy::fast::Probe& probe, const float* latitudes, co
   }
 }
 
-void probe_inverse_lanes(geodesy::fast::Probe& probe, const std::int32_t* zones, const float* northings,
-                         const float* eastings, std::size_t count, geodesy::fast::Geographic* out, bool* decided) {
+void probe_inverse_lanes(mapconv::geodesy::fast::Probe& probe, const std::int32_t* zones, const float* northings,
+                         const float* eastings, std::size_t count, mapconv::geodesy::fast::Geographic* out, bool* decided) {
   const std::size_t n = hn::Lanes(lanes::D());
   for (std::size_t at = 0; at < count; at += n) {
     const Lanes<std::int32_t> zone(zones, at, count);
     const Lanes<float> northing(northings, at, count), easting(eastings, at, count);
     fast::Probing<Form, R> t{probe};
-    const fast::Geographic<R> g = fast::inverse<Form>(t, geodesy::fast::arc_table(), lanes::load<1>(zone.data),
+    const fast::Geographic<R> g = fast::inverse<Form>(t, mapconv::geodesy::fast::arc_table(), lanes::load<1>(zone.data),
                                                       lanes::load<1>(northing.data), lanes::load<1>(easting.data));
     for (std::size_t j = 0; j < n && at + j < count; ++j) {
       out[at + j] = {static_cast<float>(lanes::lane(g.latitude, j)), static_cast<float>(lanes::lane(g.longitude, j))};
@@ -212,13 +212,13 @@ void probe_inverse_lanes(geodesy::fast::Probe& probe, const std::int32_t* zones,
 }
 #else
 // No vectors of doubles: the lanes are single points.
-void probe_forward_lanes(geodesy::fast::Probe& probe, const float* latitudes, const float* longitudes,
-                         std::size_t count, geodesy::fast::Grid* out, bool* decided) {
+void probe_forward_lanes(mapconv::geodesy::fast::Probe& probe, const float* latitudes, const float* longitudes,
+                         std::size_t count, mapconv::geodesy::fast::Grid* out, bool* decided) {
   for (std::size_t i = 0; i < count; ++i) decided[i] = HWY_NAMESPACE::probe_forward(probe, latitudes[i], longitudes[i], out[i]);
 }
 
-void probe_inverse_lanes(geodesy::fast::Probe& probe, const std::int32_t* zones, const float* northings,
-                         const float* eastings, std::size_t count, geodesy::fast::Geographic* out, bool* decided) {
+void probe_inverse_lanes(mapconv::geodesy::fast::Probe& probe, const std::int32_t* zones, const float* northings,
+                         const float* eastings, std::size_t count, mapconv::geodesy::fast::Geographic* out, bool* decided) {
   for (std::size_t i = 0; i < count; ++i) decided[i] = HWY_NAMESPACE::probe_inverse(probe, zones[i], northings[i], eastings[i], out[i]);
 }
 #endif
@@ -226,11 +226,11 @@ void probe_inverse_lanes(geodesy::fast::Probe& probe, const std::int32_t* zones,
 bool fused_form() { return Form::fused; }
 
 }  // namespace HWY_NAMESPACE
-}  // namespace geodesy
+}  // namespace mapconv::geodesy
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-namespace geodesy {
+namespace mapconv::geodesy {
 namespace fast {
 
 HWY_EXPORT(forward_point);
@@ -330,5 +330,5 @@ void utm_to_geographic(const ProjectionConstants& k, std::int32_t zone, float no
   fast::inverse_point(k, fast::is_standard(k), zone, northing, easting, latitude, longitude);
 }
 
-}  // namespace geodesy
+}  // namespace mapconv::geodesy
 #endif  // HWY_ONCE

@@ -9,7 +9,7 @@
 #include "geodesy/fast_kernel.hpp"
 #include "geodesy/geodesy.hpp"
 
-namespace geodesy::fast {
+namespace mapconv::geodesy::fast {
 
 struct Probe;
 
@@ -49,4 +49,4 @@ void probe_inverse_lanes(Probe& probe, const std::int32_t* zones, const float* n
 // Whether the form the dispatch takes now fuses its multiply-adds.
 bool fused_form();
 
-}  // namespace geodesy::fast
+}  // namespace mapconv::geodesy::fast

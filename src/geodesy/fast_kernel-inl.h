@@ -40,15 +40,15 @@
 #endif
 
 HWY_BEFORE_NAMESPACE();
-namespace geodesy {
+namespace mapconv::geodesy {
 namespace HWY_NAMESPACE {
 namespace fast {
 
-using geodesy::fast::ArcTable;
-using geodesy::fast::Fused;
-using geodesy::fast::Plain;
-using geodesy::fast::Step;
-using geodesy::fast::u;
+using mapconv::geodesy::fast::ArcTable;
+using mapconv::geodesy::fast::Fused;
+using mapconv::geodesy::fast::Plain;
+using mapconv::geodesy::fast::Step;
+using mapconv::geodesy::fast::u;
 
 // The multiply-add form of this target: fused only where Highway's MulAdd is.
 #if HWY_NATIVE_FMA
@@ -233,7 +233,7 @@ struct Decided {
 // scales one step's bound before its test.
 template <class F, class R>
 struct Probing {
-  geodesy::fast::Probe& probe;
+  mapconv::geodesy::fast::Probe& probe;
   BoolOf<R> ok = Number<R>::all();
 
   template <class Ext>
@@ -301,7 +301,7 @@ HWY_INLINE R polynomial(const R& z, const R& z2, const double* p) {
 // sin r and cos r for |r| <= 1.61.
 template <class F, class R>
 HWY_INLINE SinCos<R> sin_cos(const R& r) {
-  using namespace geodesy::fast;
+  using namespace mapconv::geodesy::fast;
   const R a = abs(r);
   const BoolOf<R> reduced = a > quarter_pi;
   const R t = select(reduced, (half_pi_hi - a) + half_pi_lo, a);
@@ -341,7 +341,7 @@ template <class F, class T, class R>
 HWY_INLINE R arc(T& t, const R& lat, const R& r, const SinCos<R>& sc) {
   using namespace constants;
   constexpr double p = product_rounds<F>;
-  t.require(abs(lat) <= geodesy::fast::latitude_limit);
+  t.require(abs(lat) <= mapconv::geodesy::fast::latitude_limit);
   const ArcSines<R> k = arc_sines<F>(sc);
   const R abs_r = abs(r);
 
@@ -460,10 +460,10 @@ struct Grid {
 template <class F, class T, class R>
 HWY_INLINE Grid<R> forward(T& t, const R& lat, const R& lon) {
   using namespace constants;
-  using geodesy::fast::pow_4_error;
-  using geodesy::fast::u_extended;
+  using mapconv::geodesy::fast::pow_4_error;
+  using mapconv::geodesy::fast::u_extended;
   constexpr double pr = product_rounds<F>;
-  t.require((abs(lat) <= geodesy::fast::latitude_limit) & (abs(lon) <= geodesy::fast::longitude_limit));
+  t.require((abs(lat) <= mapconv::geodesy::fast::latitude_limit) & (abs(lon) <= mapconv::geodesy::fast::longitude_limit));
 
   // Zone quotient z = (186 - lon) / 6: the difference and the quotient round. It is
   // exact when the difference is (TwoSum) and 6 divides it; then it can sit on an
@@ -672,8 +672,8 @@ struct Geographic {
 template <class F, class T, class R>
 HWY_INLINE Geographic<R> inverse_series(T& t, const R& zone, const R& phi_f, const R& easting) {
   using namespace constants;
-  using geodesy::fast::pow_3_error;
-  using geodesy::fast::u_extended;
+  using mapconv::geodesy::fast::pow_3_error;
+  using mapconv::geodesy::fast::u_extended;
   constexpr double pr = product_rounds<F>;
   const R lambda0 = 183.0 - 6.0 * zone;
   const FootpointTerms<R> v = inverse_latitude_terms<F>(t, phi_f);
@@ -726,8 +726,8 @@ HWY_INLINE Geographic<R> inverse_series(T& t, const R& zone, const R& phi_f, con
 
 template <class F, class T, class R>
 HWY_INLINE Geographic<R> inverse(T& t, const ArcTable& table, const R& zone, const R& northing, const R& easting) {
-  using geodesy::fast::grid_limit;
-  t.require((zone >= geodesy::fast::lowest_zone) & (zone <= geodesy::fast::highest_zone) &
+  using mapconv::geodesy::fast::grid_limit;
+  t.require((zone >= mapconv::geodesy::fast::lowest_zone) & (zone <= mapconv::geodesy::fast::highest_zone) &
             (abs(northing) <= grid_limit) & (abs(easting) <= grid_limit));
   const R phi_f = footpoint<F>(t, table, northing);
   return inverse_series<F>(t, zone, phi_f, easting);
@@ -735,7 +735,7 @@ HWY_INLINE Geographic<R> inverse(T& t, const ArcTable& table, const R& zone, con
 
 }  // namespace fast
 }  // namespace HWY_NAMESPACE
-}  // namespace geodesy
+}  // namespace mapconv::geodesy
 HWY_AFTER_NAMESPACE();
 
 #if defined(__clang__)

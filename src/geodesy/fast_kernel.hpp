@@ -13,7 +13,7 @@
 //
 // where R is a double or a group of lanes (lane_group-inl.h). ext(x) gives the extended
 // evaluation's value of the same step on the same stored inputs, x turning each of
-// them into geodesy::Extended; only the probe calls it, so the plain tracker never
+// them into mapconv::geodesy::Extended; only the probe calls it, so the plain tracker never
 // instantiates the extended arithmetic. The plain tracker (Decided) keeps one flag a
 // lane: where it ends false, the caller converts the point with the extended
 // evaluation. The constants are the standard record's; callers make sure k is that
@@ -26,7 +26,7 @@
 
 #include <cstdint>
 
-namespace geodesy::fast {
+namespace mapconv::geodesy::fast {
 
 // The extended power function's own error, relative, in units of 2^-64. Measured by
 // tools/geodesy/sweep_functions over every reachable float argument (p * sin 1" for
@@ -88,4 +88,4 @@ struct Geographic {
   float latitude, longitude;
 };
 
-}  // namespace geodesy::fast
+}  // namespace mapconv::geodesy::fast

@@ -15,7 +15,7 @@
 #include "geodesy/arithmetic.hpp"
 #include "geodesy/fast_kernel.hpp"
 
-namespace geodesy::fast {
+namespace mapconv::geodesy::fast {
 
 struct StepRecord {
   double worst_ratio = 0;  // largest |y - ext| / 2b
@@ -89,4 +89,4 @@ struct Probe {
   }
 };
 
-}  // namespace geodesy::fast
+}  // namespace mapconv::geodesy::fast

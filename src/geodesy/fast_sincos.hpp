@@ -7,7 +7,7 @@
 // polynomials in Estrin's scheme on |t| <= pi/4 (the kernel coefficients of fdlibm,
 // polynomial error below 2^-58), beyond that one subtraction from pi/2.
 
-namespace geodesy::fast {
+namespace mapconv::geodesy::fast {
 
 // The arguments that occur: radians of |latitude| <= 92 degrees.
 inline constexpr double sincos_limit = 1.61;
@@ -55,4 +55,4 @@ inline constexpr double cos_poly[6] = {4.16666666666666019037e-02, -1.3888888888
 inline constexpr double half_pi_hi = 0x1.921fb54442d18p0, half_pi_lo = 0x1.1a62633145c07p-54;
 inline constexpr double quarter_pi = 0x1.921fb54442d18p-1;
 
-}  // namespace geodesy::fast
+}  // namespace mapconv::geodesy::fast

@@ -23,7 +23,7 @@
 #include <cfenv>
 #endif
 
-namespace geodesy::fp {
+namespace mapconv::geodesy::fp {
 
 // v as the compiler must see it here: computations on it stay after this point, or a
 // result before it. Volatile asm keeps its order with the guards' own.
@@ -150,4 +150,4 @@ class ExtendedMode {
 
 #endif
 
-}  // namespace geodesy::fp
+}  // namespace mapconv::geodesy::fp

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <span>
 
-namespace geodesy {
+namespace mapconv::geodesy {
 
 // The ellipsoid and projection constants, 32-bit, in this order; all 0 until set.
 struct ProjectionConstants {
@@ -77,4 +77,4 @@ float degrees_minutes_to_degrees(std::int32_t degrees, float minutes);
 // them (3e9 degrees: 3.0884902e11 minutes; NaN: NaN).
 void degrees_to_degrees_minutes(float angle, std::int32_t& degrees, float& minutes);
 
-}  // namespace geodesy
+}  // namespace mapconv::geodesy

@@ -8,7 +8,7 @@
 #include "geodesy/extended_instances.hpp"
 #include "geodesy/geodesy.hpp"
 
-namespace geodesy::extended {
+namespace mapconv::geodesy::extended {
 
 template <ExtendedNumber X>
 void geographic_to_utm(const ProjectionConstants& k, float latitude, float longitude,
@@ -63,4 +63,4 @@ void geographic_to_utm(const ProjectionConstants& k, float latitude, float longi
 MAPCONV_EXTENDED_INSTANCES(MAPCONV_DECLARE)
 #undef MAPCONV_DECLARE
 
-}  // namespace geodesy::extended
+}  // namespace mapconv::geodesy::extended

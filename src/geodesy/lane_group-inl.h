@@ -23,7 +23,7 @@
 // Targets without vectors of doubles (WebAssembly in this Highway) have no groups.
 #if HWY_HAVE_FLOAT64
 HWY_BEFORE_NAMESPACE();
-namespace geodesy {
+namespace mapconv::geodesy {
 namespace HWY_NAMESPACE {
 namespace lanes {
 namespace hn = hwy::HWY_NAMESPACE;
@@ -309,7 +309,7 @@ HWY_INLINE Real<G> to_double(const Float<G>& f) {
 
 }  // namespace lanes
 }  // namespace HWY_NAMESPACE
-}  // namespace geodesy
+}  // namespace mapconv::geodesy
 HWY_AFTER_NAMESPACE();
 #endif  // HWY_HAVE_FLOAT64
 

@@ -6,7 +6,7 @@
 #include "geodesy/extended_instances.hpp"
 #include "geodesy/geodesy.hpp"
 
-namespace geodesy {
+namespace mapconv::geodesy {
 
 using namespace constants;
 
@@ -41,4 +41,4 @@ float extended::meridian_arc(const ProjectionConstants& k, float latitude) {
 MAPCONV_EXTENDED_INSTANCES(MAPCONV_DECLARE)
 #undef MAPCONV_DECLARE
 
-}  // namespace geodesy
+}  // namespace mapconv::geodesy

@@ -24,7 +24,7 @@
 #define MAPCONV_SOFT_EXTENDED_INT128 0
 #endif
 
-namespace geodesy {
+namespace mapconv::geodesy {
 namespace {
 
 constexpr std::uint64_t integer_bit = 0x8000000000000000ull;
@@ -516,4 +516,4 @@ SoftExtended power_4(SoftExtended v) {
 
 SoftExtended power_3(SoftExtended v) { return v * (v * v); }
 
-}  // namespace geodesy
+}  // namespace mapconv::geodesy

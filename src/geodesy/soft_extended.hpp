@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace geodesy {
+namespace mapconv::geodesy {
 
 class SoftExtended {
  public:
@@ -76,4 +76,4 @@ class SoftExtended {
   std::uint64_t significand_ = 0;
 };
 
-}  // namespace geodesy
+}  // namespace mapconv::geodesy

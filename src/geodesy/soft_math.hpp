@@ -5,7 +5,7 @@
 
 #include "geodesy/soft_extended.hpp"
 
-namespace geodesy {
+namespace mapconv::geodesy {
 
 // sinl and cosl: a correctly rounded evaluation, and the arguments where the x86-64
 // library's result differs from it in a way that reaches a stored value, from a table.
@@ -23,4 +23,4 @@ inline SoftExtended square_root(SoftExtended v) { return sqrt(v); }
 SoftExtended power_4(SoftExtended v);
 SoftExtended power_3(SoftExtended v);
 
-}  // namespace geodesy
+}  // namespace mapconv::geodesy

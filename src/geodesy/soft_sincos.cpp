@@ -12,7 +12,7 @@
 #include "geodesy/soft_math.hpp"
 #include "geodesy/soft_sincos.hpp"
 
-namespace geodesy {
+namespace mapconv::geodesy {
 namespace soft_sincos {
 namespace {
 
@@ -419,4 +419,4 @@ SoftExtended cosine(SoftExtended v) {
   return soft_sincos::cosine_rounded(v).value;
 }
 
-}  // namespace geodesy
+}  // namespace mapconv::geodesy

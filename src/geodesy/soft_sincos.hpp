@@ -8,7 +8,7 @@
 
 #include "geodesy/soft_extended.hpp"
 
-namespace geodesy::soft_sincos {
+namespace mapconv::geodesy::soft_sincos {
 
 struct Rounded {
   SoftExtended value;
@@ -36,4 +36,4 @@ struct Recorded {
 std::span<const Recorded> sine_table();
 std::span<const Recorded> cosine_table();
 
-}  // namespace geodesy::soft_sincos
+}  // namespace mapconv::geodesy::soft_sincos

@@ -12,7 +12,7 @@
 #include "geodesy/extended_instances.hpp"
 #include "geodesy/geodesy.hpp"
 
-namespace geodesy::extended {
+namespace mapconv::geodesy::extended {
 namespace {
 
 // From 2^24 on a 32-bit float no longer holds every whole degree: g - 1 can equal g
@@ -126,4 +126,4 @@ void utm_to_geographic(const ProjectionConstants& k, std::int32_t zone, float no
 MAPCONV_EXTENDED_INSTANCES(MAPCONV_DECLARE)
 #undef MAPCONV_DECLARE
 
-}  // namespace geodesy::extended
+}  // namespace mapconv::geodesy::extended

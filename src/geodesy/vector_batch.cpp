@@ -21,7 +21,7 @@
 #include "geodesy/vector_batch.hpp"
 
 HWY_BEFORE_NAMESPACE();
-namespace geodesy {
+namespace mapconv::geodesy {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
@@ -105,7 +105,7 @@ void inverse_vector(const ProjectionConstants& k, const std::int32_t* zones, con
   constexpr int G = inverse_groups;
   constexpr std::size_t width = G * hn::MaxLanes(lanes::D());
   const std::size_t n = G * hn::Lanes(lanes::D());
-  const fast::ArcTable& table = geodesy::fast::arc_table();
+  const fast::ArcTable& table = mapconv::geodesy::fast::arc_table();
   const auto kernel = [&](const std::int32_t* zone, const float* northing, const float* easting,
                           float* latitude, float* longitude) {
     fast::Decided<Form, lanes::Real<G>> t{lanes::all_lanes<G>()};
@@ -139,23 +139,23 @@ void inverse_vector(const ProjectionConstants& k, const std::int32_t* zones, con
 
 void forward(const ProjectionConstants& k, const float* latitudes, const float* longitudes,
              std::int32_t* zones, float* northings, float* eastings, std::size_t count) {
-  const bool standard = geodesy::fast::is_standard(k);
+  const bool standard = mapconv::geodesy::fast::is_standard(k);
 #if MAPCONV_VECTOR_FORM
   if (standard) return forward_vector(k, latitudes, longitudes, zones, northings, eastings, count);
 #endif
   for (std::size_t i = 0; i < count; ++i) {
-    geodesy::fast::forward_point(k, standard, latitudes[i], longitudes[i], zones[i], northings[i], eastings[i]);
+    mapconv::geodesy::fast::forward_point(k, standard, latitudes[i], longitudes[i], zones[i], northings[i], eastings[i]);
   }
 }
 
 void inverse(const ProjectionConstants& k, const std::int32_t* zones, const float* northings,
              const float* eastings, float* latitudes, float* longitudes, std::size_t count) {
-  const bool standard = geodesy::fast::is_standard(k);
+  const bool standard = mapconv::geodesy::fast::is_standard(k);
 #if MAPCONV_VECTOR_FORM
   if (standard) return inverse_vector(k, zones, northings, eastings, latitudes, longitudes, count);
 #endif
   for (std::size_t i = 0; i < count; ++i) {
-    geodesy::fast::inverse_point(k, standard, zones[i], northings[i], eastings[i], latitudes[i], longitudes[i]);
+    mapconv::geodesy::fast::inverse_point(k, standard, zones[i], northings[i], eastings[i], latitudes[i], longitudes[i]);
   }
 }
 
@@ -170,11 +170,11 @@ std::size_t doubles_per_vector() {
 #undef MAPCONV_VECTOR_FORM
 
 }  // namespace HWY_NAMESPACE
-}  // namespace geodesy
+}  // namespace mapconv::geodesy
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-namespace geodesy {
+namespace mapconv::geodesy {
 
 HWY_EXPORT(forward);
 HWY_EXPORT(inverse);
@@ -196,5 +196,5 @@ std::vector<std::int64_t> vector_targets() { return hwy::SupportedAndGeneratedTa
 
 std::size_t vector_lanes() { return HWY_DYNAMIC_DISPATCH(doubles_per_vector)(); }
 
-}  // namespace geodesy
+}  // namespace mapconv::geodesy
 #endif  // HWY_ONCE

@@ -11,7 +11,7 @@
 
 #include "geodesy/geodesy.hpp"
 
-namespace geodesy {
+namespace mapconv::geodesy {
 
 // Element by element over count points. An output may be an input itself (converted in
 // place); no other overlap is allowed.
@@ -28,4 +28,4 @@ void vector_utm_to_geographic(const ProjectionConstants& k, const std::int32_t* 
 std::vector<std::int64_t> vector_targets();
 std::size_t vector_lanes();
 
-}  // namespace geodesy
+}  // namespace mapconv::geodesy

@@ -4,7 +4,7 @@
 
 namespace points {
 
-void run_entry(textio::Reader& reader, const geodesy::ProjectionConstants& k, Form form,
+void run_entry(textio::Reader& reader, const mapconv::geodesy::ProjectionConstants& k, Form form,
                Point& p, EntryView& view) {
     const std::span<const Reading> readings = readings_of(form);
     for (;;) {

@@ -27,7 +27,7 @@ protected:
 // 999 where it ends the dialogue, the check with its return to the first prompt, then
 // the conversion, until 999 is read. Replies are stored before they are checked, so a
 // rejected value stays in the point.
-void run_entry(textio::Reader& reader, const geodesy::ProjectionConstants& k, Form form,
+void run_entry(textio::Reader& reader, const mapconv::geodesy::ProjectionConstants& k, Form form,
                Point& point, EntryView& view);
 
 }  // namespace points

@@ -31,55 +31,55 @@ void require_one_length(const PointColumns& c) {
 
 }  // namespace
 
-void convert_from_utm(const geodesy::ProjectionConstants& k, Point& p) {
-    geodesy::utm_to_geographic(k, p.zone, p.northing, p.easting, p.latitude, p.longitude);
-    geodesy::degrees_to_degrees_minutes(p.latitude, p.latitude_degrees, p.latitude_minutes);
-    geodesy::degrees_to_degrees_minutes(p.longitude, p.longitude_degrees, p.longitude_minutes);
+void convert_from_utm(const mapconv::geodesy::ProjectionConstants& k, Point& p) {
+    mapconv::geodesy::utm_to_geographic(k, p.zone, p.northing, p.easting, p.latitude, p.longitude);
+    mapconv::geodesy::degrees_to_degrees_minutes(p.latitude, p.latitude_degrees, p.latitude_minutes);
+    mapconv::geodesy::degrees_to_degrees_minutes(p.longitude, p.longitude_degrees, p.longitude_minutes);
 }
 
-void convert_from_degrees(const geodesy::ProjectionConstants& k, Point& p) {
-    geodesy::degrees_to_degrees_minutes(p.latitude, p.latitude_degrees, p.latitude_minutes);
-    geodesy::degrees_to_degrees_minutes(p.longitude, p.longitude_degrees, p.longitude_minutes);
-    geodesy::geographic_to_utm(k, p.latitude, p.longitude, p.zone, p.northing, p.easting);
+void convert_from_degrees(const mapconv::geodesy::ProjectionConstants& k, Point& p) {
+    mapconv::geodesy::degrees_to_degrees_minutes(p.latitude, p.latitude_degrees, p.latitude_minutes);
+    mapconv::geodesy::degrees_to_degrees_minutes(p.longitude, p.longitude_degrees, p.longitude_minutes);
+    mapconv::geodesy::geographic_to_utm(k, p.latitude, p.longitude, p.zone, p.northing, p.easting);
 }
 
-void convert_from_minutes(const geodesy::ProjectionConstants& k, Point& p) {
-    p.latitude = geodesy::degrees_minutes_to_degrees(p.latitude_degrees, p.latitude_minutes);
-    p.longitude = geodesy::degrees_minutes_to_degrees(p.longitude_degrees, p.longitude_minutes);
-    geodesy::geographic_to_utm(k, p.latitude, p.longitude, p.zone, p.northing, p.easting);
+void convert_from_minutes(const mapconv::geodesy::ProjectionConstants& k, Point& p) {
+    p.latitude = mapconv::geodesy::degrees_minutes_to_degrees(p.latitude_degrees, p.latitude_minutes);
+    p.longitude = mapconv::geodesy::degrees_minutes_to_degrees(p.longitude_degrees, p.longitude_minutes);
+    mapconv::geodesy::geographic_to_utm(k, p.latitude, p.longitude, p.zone, p.northing, p.easting);
 }
 
-void convert_from_utm(const geodesy::ProjectionConstants& k, const PointColumns& c) {
+void convert_from_utm(const mapconv::geodesy::ProjectionConstants& k, const PointColumns& c) {
     require_one_length(c);
-    geodesy::utm_to_geographic(k, c.zones, c.northings, c.eastings, c.latitudes, c.longitudes);
+    mapconv::geodesy::utm_to_geographic(k, c.zones, c.northings, c.eastings, c.latitudes, c.longitudes);
     for (std::size_t i = 0; i < c.latitudes.size(); ++i) {
-        geodesy::degrees_to_degrees_minutes(c.latitudes[i], c.latitude_degrees[i],
+        mapconv::geodesy::degrees_to_degrees_minutes(c.latitudes[i], c.latitude_degrees[i],
                                             c.latitude_minutes[i]);
-        geodesy::degrees_to_degrees_minutes(c.longitudes[i], c.longitude_degrees[i],
+        mapconv::geodesy::degrees_to_degrees_minutes(c.longitudes[i], c.longitude_degrees[i],
                                             c.longitude_minutes[i]);
     }
 }
 
-void convert_from_degrees(const geodesy::ProjectionConstants& k, const PointColumns& c) {
+void convert_from_degrees(const mapconv::geodesy::ProjectionConstants& k, const PointColumns& c) {
     require_one_length(c);
     for (std::size_t i = 0; i < c.latitudes.size(); ++i) {
-        geodesy::degrees_to_degrees_minutes(c.latitudes[i], c.latitude_degrees[i],
+        mapconv::geodesy::degrees_to_degrees_minutes(c.latitudes[i], c.latitude_degrees[i],
                                             c.latitude_minutes[i]);
-        geodesy::degrees_to_degrees_minutes(c.longitudes[i], c.longitude_degrees[i],
+        mapconv::geodesy::degrees_to_degrees_minutes(c.longitudes[i], c.longitude_degrees[i],
                                             c.longitude_minutes[i]);
     }
-    geodesy::geographic_to_utm(k, c.latitudes, c.longitudes, c.zones, c.northings, c.eastings);
+    mapconv::geodesy::geographic_to_utm(k, c.latitudes, c.longitudes, c.zones, c.northings, c.eastings);
 }
 
-void convert_from_minutes(const geodesy::ProjectionConstants& k, const PointColumns& c) {
+void convert_from_minutes(const mapconv::geodesy::ProjectionConstants& k, const PointColumns& c) {
     require_one_length(c);
     for (std::size_t i = 0; i < c.latitudes.size(); ++i) {
         c.latitudes[i] =
-            geodesy::degrees_minutes_to_degrees(c.latitude_degrees[i], c.latitude_minutes[i]);
+            mapconv::geodesy::degrees_minutes_to_degrees(c.latitude_degrees[i], c.latitude_minutes[i]);
         c.longitudes[i] =
-            geodesy::degrees_minutes_to_degrees(c.longitude_degrees[i], c.longitude_minutes[i]);
+            mapconv::geodesy::degrees_minutes_to_degrees(c.longitude_degrees[i], c.longitude_minutes[i]);
     }
-    geodesy::geographic_to_utm(k, c.latitudes, c.longitudes, c.zones, c.northings, c.eastings);
+    mapconv::geodesy::geographic_to_utm(k, c.latitudes, c.longitudes, c.zones, c.northings, c.eastings);
 }
 
 ShownAngle shown_latitude(std::int32_t degrees, float minutes) {

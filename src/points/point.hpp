@@ -24,11 +24,11 @@ struct Point {
 };
 
 // From zone, northing and easting: latitude and longitude, then their degree/minute parts.
-void convert_from_utm(const geodesy::ProjectionConstants& k, Point& p);
+void convert_from_utm(const mapconv::geodesy::ProjectionConstants& k, Point& p);
 // From decimal latitude and longitude: their degree/minute parts, then the U.T.M. values.
-void convert_from_degrees(const geodesy::ProjectionConstants& k, Point& p);
+void convert_from_degrees(const mapconv::geodesy::ProjectionConstants& k, Point& p);
 // From whole degrees and minutes: decimal latitude and longitude, then the U.T.M. values.
-void convert_from_minutes(const geodesy::ProjectionConstants& k, Point& p);
+void convert_from_minutes(const mapconv::geodesy::ProjectionConstants& k, Point& p);
 
 // Many points as columns, element i of every span being point i; all of one length.
 struct PointColumns {
@@ -40,9 +40,9 @@ struct PointColumns {
 
 // The same three steps over columns: every element comes out as the single-point step
 // gives it. The geodesy runs over whole spans, where it is fastest.
-void convert_from_utm(const geodesy::ProjectionConstants& k, const PointColumns& c);
-void convert_from_degrees(const geodesy::ProjectionConstants& k, const PointColumns& c);
-void convert_from_minutes(const geodesy::ProjectionConstants& k, const PointColumns& c);
+void convert_from_utm(const mapconv::geodesy::ProjectionConstants& k, const PointColumns& c);
+void convert_from_degrees(const mapconv::geodesy::ProjectionConstants& k, const PointColumns& c);
+void convert_from_minutes(const mapconv::geodesy::ProjectionConstants& k, const PointColumns& c);
 
 // An angle as a results row shows it: the hemisphere letter from the signs as computed
 // (blank when degrees and minutes disagree or both are 0), then both parts non-negative.

@@ -81,7 +81,7 @@ int run_menu_loop(platform::Machine& m) {
             default: return 0;
         }
         draw_conversion_screen(s);
-        geodesy::set_projection_constants(s.constants);
+        mapconv::geodesy::set_projection_constants(s.constants);
         if (s.conversion_mode == 1) {
             utm_entry_dialogue(s);
         } else {

@@ -40,7 +40,7 @@ struct Session {
     std::int32_t monochrome_flag = 0; // 1 once the monochrome attributes are chosen
     std::int32_t conversion_mode = 0; // 1 U.T.M. to geographic, 2 decimal degrees, 3 deg+min
     ConversionRecord record;
-    geodesy::ProjectionConstants constants;
+    mapconv::geodesy::ProjectionConstants constants;
     textio::MachineReader reader;
     FrameAttributes frame_attributes;
     RowAttributes row_attributes;

@@ -17,7 +17,7 @@ namespace {
 // The decimal scaling is evaluated in the extended type of the machine (the x87's, or
 // the portable one with the same bits); to_double is its first rounding, to_float the
 // stored value.
-using geodesy::Extended;
+using mapconv::geodesy::Extended;
 template <class X>
 double to_double(X v) { return static_cast<double>(v); }
 inline float to_float(double v) { return static_cast<float>(v); }
@@ -60,8 +60,8 @@ constexpr int smallest_scale = -63;
 // 64 bits fit the extended significand: exact.
 template <class X>
 X from_uint64(std::uint64_t v) {
-    if constexpr (std::is_same_v<X, geodesy::SoftExtended>) {
-        return geodesy::SoftExtended::from_uint64(v);
+    if constexpr (std::is_same_v<X, mapconv::geodesy::SoftExtended>) {
+        return mapconv::geodesy::SoftExtended::from_uint64(v);
     } else {
         return static_cast<X>(v);
     }
@@ -396,7 +396,7 @@ Converted<float> real_from_digits(bool negative, std::uint64_t digits, int scale
 Converted<float> real_from_text_extended(std::string_view text) { return read_real<Extended>(text, false); }
 
 Converted<float> real_from_text_portable(std::string_view text) {
-    return read_real<geodesy::SoftExtended>(text, false);
+    return read_real<mapconv::geodesy::SoftExtended>(text, false);
 }
 
 Converted<std::int32_t> integer_from_value(std::string_view kept, std::size_t length) {

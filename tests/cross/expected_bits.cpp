@@ -70,7 +70,7 @@ void forward_extended(const Section& s, Words& out) {
   for (std::size_t r = 0; r < s.size(); ++r) {
     std::int32_t zone;
     float northing, easting;
-    geodesy::extended::geographic_to_utm(standard_constants(), f(s.input(r)[0]), f(s.input(r)[1]), zone, northing, easting);
+    mapconv::geodesy::extended::geographic_to_utm(standard_constants(), f(s.input(r)[0]), f(s.input(r)[1]), zone, northing, easting);
     out.insert(out.end(), {w(zone), w(northing), w(easting)});
   }
 }
@@ -79,7 +79,7 @@ void forward_single(const Section& s, Words& out) {
   for (std::size_t r = 0; r < s.size(); ++r) {
     std::int32_t zone;
     float northing, easting;
-    geodesy::geographic_to_utm(standard_constants(), f(s.input(r)[0]), f(s.input(r)[1]), zone, northing, easting);
+    mapconv::geodesy::geographic_to_utm(standard_constants(), f(s.input(r)[0]), f(s.input(r)[1]), zone, northing, easting);
     out.insert(out.end(), {w(zone), w(northing), w(easting)});
   }
 }
@@ -92,14 +92,14 @@ void forward_spans(const Section& s, Words& out) {
     latitudes[r] = f(s.input(r)[0]);
     longitudes[r] = f(s.input(r)[1]);
   }
-  geodesy::geographic_to_utm(standard_constants(), latitudes, longitudes, zones, northings, eastings);
+  mapconv::geodesy::geographic_to_utm(standard_constants(), latitudes, longitudes, zones, northings, eastings);
   for (std::size_t r = 0; r < n; ++r) out.insert(out.end(), {w(zones[r]), w(northings[r]), w(eastings[r])});
 }
 
 void inverse_extended(const Section& s, Words& out) {
   for (std::size_t r = 0; r < s.size(); ++r) {
     float latitude, longitude;
-    geodesy::extended::utm_to_geographic(standard_constants(), i(s.input(r)[0]), f(s.input(r)[1]), f(s.input(r)[2]),
+    mapconv::geodesy::extended::utm_to_geographic(standard_constants(), i(s.input(r)[0]), f(s.input(r)[1]), f(s.input(r)[2]),
                                          latitude, longitude);
     out.insert(out.end(), {w(latitude), w(longitude)});
   }
@@ -108,7 +108,7 @@ void inverse_extended(const Section& s, Words& out) {
 void inverse_single(const Section& s, Words& out) {
   for (std::size_t r = 0; r < s.size(); ++r) {
     float latitude, longitude;
-    geodesy::utm_to_geographic(standard_constants(), i(s.input(r)[0]), f(s.input(r)[1]), f(s.input(r)[2]), latitude,
+    mapconv::geodesy::utm_to_geographic(standard_constants(), i(s.input(r)[0]), f(s.input(r)[1]), f(s.input(r)[2]), latitude,
                                longitude);
     out.insert(out.end(), {w(latitude), w(longitude)});
   }
@@ -123,36 +123,36 @@ void inverse_spans(const Section& s, Words& out) {
     northings[r] = f(s.input(r)[1]);
     eastings[r] = f(s.input(r)[2]);
   }
-  geodesy::utm_to_geographic(standard_constants(), zones, northings, eastings, latitudes, longitudes);
+  mapconv::geodesy::utm_to_geographic(standard_constants(), zones, northings, eastings, latitudes, longitudes);
   for (std::size_t r = 0; r < n; ++r) out.insert(out.end(), {w(latitudes[r]), w(longitudes[r])});
 }
 
 void arc_extended(const Section& s, Words& out) {
   for (std::size_t r = 0; r < s.size(); ++r)
-    out.push_back(w(geodesy::extended::meridian_arc(standard_constants(), f(s.input(r)[0]))));
+    out.push_back(w(mapconv::geodesy::extended::meridian_arc(standard_constants(), f(s.input(r)[0]))));
 }
 
 void arc_public(const Section& s, Words& out) {
-  for (std::size_t r = 0; r < s.size(); ++r) out.push_back(w(geodesy::meridian_arc(standard_constants(), f(s.input(r)[0]))));
+  for (std::size_t r = 0; r < s.size(); ++r) out.push_back(w(mapconv::geodesy::meridian_arc(standard_constants(), f(s.input(r)[0]))));
 }
 
 void footpoint_extended(const Section& s, Words& out) {
   for (std::size_t r = 0; r < s.size(); ++r)
-    out.push_back(w(geodesy::extended::footpoint_latitude(standard_constants(), f(s.input(r)[0]))));
+    out.push_back(w(mapconv::geodesy::extended::footpoint_latitude(standard_constants(), f(s.input(r)[0]))));
 }
 
 void split(const Section& s, Words& out) {
   for (std::size_t r = 0; r < s.size(); ++r) {
     std::int32_t degrees;
     float minutes;
-    geodesy::degrees_to_degrees_minutes(f(s.input(r)[0]), degrees, minutes);
+    mapconv::geodesy::degrees_to_degrees_minutes(f(s.input(r)[0]), degrees, minutes);
     out.insert(out.end(), {w(degrees), w(minutes)});
   }
 }
 
 void join(const Section& s, Words& out) {
   for (std::size_t r = 0; r < s.size(); ++r)
-    out.push_back(w(geodesy::degrees_minutes_to_degrees(i(s.input(r)[0]), f(s.input(r)[1]))));
+    out.push_back(w(mapconv::geodesy::degrees_minutes_to_degrees(i(s.input(r)[0]), f(s.input(r)[1]))));
 }
 
 // A reply's outputs: its error, and its value where there is no error (else unspecified).
@@ -470,9 +470,9 @@ void print_words(const char* label, const Word* v, const char* types) {
 int check(const char* path) {
   std::vector<Section> sections;
   if (!read(path, sections)) return 2;
-  const std::vector<std::int64_t> targets = geodesy::vector_targets();
+  const std::vector<std::int64_t> targets = mapconv::geodesy::vector_targets();
   std::printf("spans on %s, %zu doubles a vector\n", targets.empty() ? "none" : hwy::TargetName(targets.front()),
-              geodesy::vector_lanes());
+              mapconv::geodesy::vector_lanes());
   constexpr std::size_t shown = 5;
   long all = 0;
   for (std::size_t k = 0; k < sections.size(); ++k) {

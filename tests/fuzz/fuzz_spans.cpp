@@ -26,17 +26,17 @@
 
 namespace {
 
-const geodesy::ProjectionConstants& constants() {
-    static const geodesy::ProjectionConstants k = [] {
-        geodesy::ProjectionConstants c;
-        geodesy::set_projection_constants(c);
+const mapconv::geodesy::ProjectionConstants& constants() {
+    static const mapconv::geodesy::ProjectionConstants k = [] {
+        mapconv::geodesy::ProjectionConstants c;
+        mapconv::geodesy::set_projection_constants(c);
         return c;
     }();
     return k;
 }
 
 const std::vector<std::int64_t>& forms() {
-    static const std::vector<std::int64_t> targets = geodesy::vector_targets();
+    static const std::vector<std::int64_t> targets = mapconv::geodesy::vector_targets();
     return targets;
 }
 
@@ -88,7 +88,7 @@ void forward(const std::uint8_t* at, std::size_t count, std::uint8_t choice, std
     for (std::size_t i = 0; i < count; ++i) {
         latitudes[i] = take<float>(at);
         longitudes[i] = take<float>(at);
-        geodesy::geographic_to_utm(k, latitudes[i], longitudes[i], want_zones[i], want_northings[i],
+        mapconv::geodesy::geographic_to_utm(k, latitudes[i], longitudes[i], want_zones[i], want_northings[i],
                                    want_eastings[i]);
     }
     const bool in_place = (choice & 2) != 0;
@@ -96,7 +96,7 @@ void forward(const std::uint8_t* at, std::size_t count, std::uint8_t choice, std
     float* east = in_place ? longitudes.data() : eastings.data();
     {
         const CallerMode mode(choice);
-        geodesy::geographic_to_utm(k, latitudes, longitudes, zones, {north, count}, {east, count});
+        mapconv::geodesy::geographic_to_utm(k, latitudes, longitudes, zones, {north, count}, {east, count});
     }
     for (std::size_t i = 0; i < count; ++i) {
         if (zones[i] != want_zones[i] || bits(north[i]) != bits(want_northings[i]) ||
@@ -115,14 +115,14 @@ void inverse(const std::uint8_t* at, std::size_t count, std::uint8_t choice, std
         zones[i] = take<std::int32_t>(at);
         northings[i] = take<float>(at);
         eastings[i] = take<float>(at);
-        geodesy::utm_to_geographic(k, zones[i], northings[i], eastings[i], want_latitudes[i], want_longitudes[i]);
+        mapconv::geodesy::utm_to_geographic(k, zones[i], northings[i], eastings[i], want_latitudes[i], want_longitudes[i]);
     }
     const bool in_place = (choice & 2) != 0;
     float* lat = in_place ? northings.data() : latitudes.data();
     float* lon = in_place ? eastings.data() : longitudes.data();
     {
         const CallerMode mode(choice);
-        geodesy::utm_to_geographic(k, zones, northings, eastings, {lat, count}, {lon, count});
+        mapconv::geodesy::utm_to_geographic(k, zones, northings, eastings, {lat, count}, {lon, count});
     }
     for (std::size_t i = 0; i < count; ++i) {
         if (bits(lat[i]) != bits(want_latitudes[i]) || bits(lon[i]) != bits(want_longitudes[i])) {

@@ -51,10 +51,10 @@ soname=$(readelf -d "$prefix/$libdir/libmapconv-geodesy.so.1.0.0" | sed -n 's/.*
 # The shared library exports the operations the header declares, and nothing else.
 declared=$(sed -n 's/^[A-Za-z_:0-9<>]* \([a-z_][a-z0-9_]*\)(.*/\1/p' "$prefix/include/mapconv/geodesy.hpp" | sort -u)
 exports=$(nm -D --defined-only "$prefix/$libdir/libmapconv-geodesy.so.1.0.0" | c++filt | grep -v " A ")
-exported=$(printf '%s\n' "$exports" | sed -n 's/.* geodesy::\([a-z_0-9]*\)(.*/\1/p' | sort -u)
+exported=$(printf '%s\n' "$exports" | sed -n 's/.* mapconv::geodesy::\([a-z_0-9]*\)(.*/\1/p' | sort -u)
 [ -n "$declared" ] && [ "$declared" = "$exported" ] ||
     fail "the shared library exports $(echo $exported), the header declares $(echo $declared)"
-if printf '%s\n' "$exports" | grep -v " geodesy::"; then
+if printf '%s\n' "$exports" | grep -v " mapconv::geodesy::"; then
     fail "the shared library exports more than the geodesy"
 fi
 "$prefix/bin/mapconv" --version | grep -qx "mapconv [0-9.]*" || fail "the installed mapconv --version"

@@ -132,13 +132,13 @@ double near_meridian(double longitude_west, std::int32_t zone) {
 
 // The forward conversion takes the point as 32 bits; the inverse takes the exact grid
 // coordinates of the point as 32 bits, so its exact answer is not itself a 32-bit value.
-Errors measure(const Truth& truth, const Series& series, const geodesy::ProjectionConstants& k,
+Errors measure(const Truth& truth, const Series& series, const mapconv::geodesy::ProjectionConstants& k,
                double point_latitude, double point_longitude_west) {
     const auto latitude = static_cast<float>(point_latitude);
     const auto longitude_west = static_cast<float>(point_longitude_west);
     Errors out;
     float northing = 0, easting = 0;
-    geodesy::geographic_to_utm(k, latitude, longitude_west, out.zone, northing, easting);
+    mapconv::geodesy::geographic_to_utm(k, latitude, longitude_west, out.zone, northing, easting);
     const double lon0 = central_meridian_east(out.zone);
 
     double x = 0, y = 0;
@@ -161,7 +161,7 @@ Errors measure(const Truth& truth, const Series& series, const geodesy::Projecti
     double lat = 0, lon = 0;
     truth.projection.Reverse(lon0, double{grid_easting} - 500000, grid_northing, lat, lon);
     float legacy_lat = 0, legacy_lon = 0;
-    geodesy::utm_to_geographic(k, out.zone, grid_northing, grid_easting, legacy_lat, legacy_lon);
+    mapconv::geodesy::utm_to_geographic(k, out.zone, grid_northing, grid_easting, legacy_lat, legacy_lon);
     out.inverse = truth.distance(lat, lon, legacy_lat, -double{legacy_lon});
     double slat = 0, slon = 0;
     series.inverse(out.zone, grid_northing, grid_easting, slat, slon);
@@ -220,8 +220,8 @@ std::vector<Input> world_sample(std::size_t count, std::uint64_t seed, double so
 std::vector<Errors> measure_all(const std::vector<Input>& points) {
     const Truth truth;
     const Series series;
-    geodesy::ProjectionConstants k;
-    geodesy::set_projection_constants(k);
+    mapconv::geodesy::ProjectionConstants k;
+    mapconv::geodesy::set_projection_constants(k);
     std::vector<Errors> out(points.size());
     tbb::parallel_for(std::size_t{0}, points.size(), [&](std::size_t i) {
         out[i] = measure(truth, series, k, points[i].latitude, points[i].longitude_west);

@@ -436,8 +436,8 @@ poles). The forward direction is worse elsewhere, from the rounding of 360 + λ:
 ## How it is measured
 
 `tools/accuracy/accuracy.cpp` (built by CMake where GeographicLib, CLI11 and oneTBB are
-installed; not part of the tests) runs the program's own `geodesy::geographic_to_utm` and
-`geodesy::utm_to_geographic` beside `GeographicLib::TransverseMercatorExact` and
+installed; not part of the tests) runs the program's own `mapconv::geodesy::geographic_to_utm` and
+`mapconv::geodesy::utm_to_geographic` beside `GeographicLib::TransverseMercatorExact` and
 `GeographicLib::Geodesic`, and writes a CSV row a point: for the grid over four zones and
 for two world samples, one by area and one uniform in degrees (seed 1866).
 `tools/accuracy/report.py` reads them and writes this page and its pictures. The random

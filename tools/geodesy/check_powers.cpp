@@ -31,7 +31,7 @@ int main() {
 
 namespace {
 
-using geodesy::SoftExtended;
+using mapconv::geodesy::SoftExtended;
 
 using geodesy_x87::from_x87;
 using geodesy_x87::to_x87;
@@ -116,8 +116,8 @@ std::atomic<int> printed{0};
 
 void check(SoftExtended x, Counts& c) {
   const long double v = to_x87(x);
-  const SoftExtended p4 = geodesy::power_4(x), x4 = from_x87(std::pow(v, 4.0L));
-  const SoftExtended p3 = geodesy::power_3(x), x3 = from_x87(std::pow(v, 3.0L));
+  const SoftExtended p4 = mapconv::geodesy::power_4(x), x4 = from_x87(std::pow(v, 4.0L));
+  const SoftExtended p3 = mapconv::geodesy::power_3(x), x3 = from_x87(std::pow(v, 3.0L));
   ++c.checked;
   const bool d4 = !same(p4, x4), d3 = !same(p3, x3);
   c.power_4_differ += d4;

@@ -17,10 +17,10 @@ inline constexpr const char* kind_names[kinds] = {"accepted ranges and real poin
                                                   "every float equally"};
 
 // The standard record, set once.
-inline const geodesy::ProjectionConstants& standard_constants() {
-  static const geodesy::ProjectionConstants k = [] {
-    geodesy::ProjectionConstants c;
-    geodesy::set_projection_constants(c);
+inline const mapconv::geodesy::ProjectionConstants& standard_constants() {
+  static const mapconv::geodesy::ProjectionConstants k = [] {
+    mapconv::geodesy::ProjectionConstants c;
+    mapconv::geodesy::set_projection_constants(c);
     return c;
   }();
   return k;
@@ -68,7 +68,7 @@ inline ForwardInput forward_input(std::uint64_t i) {
   }
 }
 
-inline InverseInput inverse_input(const geodesy::ProjectionConstants& k, std::uint64_t i) {
+inline InverseInput inverse_input(const mapconv::geodesy::ProjectionConstants& k, std::uint64_t i) {
   Draw d{i * 2 + 2};
   const auto zone = static_cast<std::int32_t>(d.next() % 62);
   switch (d.next() & 3) {
@@ -82,7 +82,7 @@ inline InverseInput inverse_input(const geodesy::ProjectionConstants& k, std::ui
     }
     default: {
       InverseInput in{0, 0, 0, accepted};
-      geodesy::geographic_to_utm(k, d.uniform(-84, 84), d.uniform(-180, 180), in.zone, in.northing, in.easting);
+      mapconv::geodesy::geographic_to_utm(k, d.uniform(-84, 84), d.uniform(-180, 180), in.zone, in.northing, in.easting);
       return in;
     }
   }

@@ -14,7 +14,7 @@
 
 namespace sincos_stored {
 
-inline long double to_long_double(geodesy::SoftExtended v) {
+inline long double to_long_double(mapconv::geodesy::SoftExtended v) {
   long double x = 0;
   const std::uint64_t m = v.significand();
   const std::uint16_t se = v.sign_exponent();
@@ -23,12 +23,12 @@ inline long double to_long_double(geodesy::SoftExtended v) {
   return x;
 }
 
-inline geodesy::SoftExtended to_soft(long double x) {
+inline mapconv::geodesy::SoftExtended to_soft(long double x) {
   std::uint64_t m;
   std::uint16_t se;
   std::memcpy(&m, &x, 8);
   std::memcpy(&se, reinterpret_cast<char*>(&x) + 8, 2);
-  return geodesy::SoftExtended::from_bits(se, m);
+  return mapconv::geodesy::SoftExtended::from_bits(se, m);
 }
 
 // The library's functions, the argument hidden from the compiler: it would fold
@@ -50,18 +50,18 @@ inline std::uint32_t float_bits(float v) {
 }
 
 inline bool same_bits(long double a, long double b) {
-  const geodesy::SoftExtended x = to_soft(a), y = to_soft(b);
+  const mapconv::geodesy::SoftExtended x = to_soft(a), y = to_soft(b);
   return x.sign_exponent() == y.sign_exponent() && x.significand() == y.significand();
 }
 
 // The stored S and M of the meridian arc, as projection.cpp forms them.
 inline float arc_s(float latitude, long double sin_2r, long double sin_4r) {
-  using namespace geodesy::constants;
+  using namespace mapconv::geodesy::constants;
   return static_cast<float>(static_cast<long double>(latitude) * arc_per_degree - sin_2r * arc_sin_2r +
                             sin_4r * arc_sin_4r);
 }
 inline float arc_m(float s, long double sin_6r, long double sin_8r) {
-  using namespace geodesy::constants;
+  using namespace mapconv::geodesy::constants;
   return static_cast<float>((static_cast<long double>(s) - sin_6r * arc_sin_6r + sin_8r * arc_sin_8r) *
                             scale_factor);
 }
@@ -96,7 +96,7 @@ struct Outcome {
 template <class Sine, class Cosine>
 Outcome check_latitude(float latitude, Sine ours_sine, Cosine ours_cosine) {
   Outcome o;
-  const float r = latitude * geodesy::constants::degrees_to_radians;
+  const float r = latitude * mapconv::geodesy::constants::degrees_to_radians;
   long double library[slots], ours[slots];
   for (int k = 0; k < slots; ++k) {
     const long double x = multiple[k] * static_cast<long double>(r);

@@ -25,7 +25,7 @@
 
 namespace {
 
-using geodesy::fast::u;
+using mapconv::geodesy::fast::u;
 constexpr double u_ext = 0x1p-64;
 
 // The largest error seen, in some unit, and the float argument where it occurred.
@@ -74,11 +74,11 @@ struct SinCosResult {
 };
 
 // |got - want| / |scale| in units of u; a zero scale must meet an exact zero of the same sign.
-double error_in_u(double got, geodesy::Extended want, double scale) {
+double error_in_u(double got, mapconv::geodesy::Extended want, double scale) {
   using std::fabs;
   using std::signbit;
   if (scale == 0) return got == want && signbit(got) == signbit(want) ? 0 : INFINITY;
-  return static_cast<double>(fabs(geodesy::Extended(got) - want)) / std::fabs(scale) / u;
+  return static_cast<double>(fabs(mapconv::geodesy::Extended(got) - want)) / std::fabs(scale) / u;
 }
 
 // Both forms against one evaluation of the extended functions.
@@ -91,8 +91,8 @@ struct BothForms {
 };
 
 template <class F>
-void see_form(SinCosResult& acc, float r, geodesy::Extended s, geodesy::Extended c, const geodesy::Extended (&k)[4]) {
-  namespace fk = geodesy::HWY_NAMESPACE::fast;
+void see_form(SinCosResult& acc, float r, mapconv::geodesy::Extended s, mapconv::geodesy::Extended c, const mapconv::geodesy::Extended (&k)[4]) {
+  namespace fk = mapconv::geodesy::HWY_NAMESPACE::fast;
   const auto sc = fk::sin_cos<F>(double{r});
   // Relative to the double result, as the bound uses it.
   acc.sin.see(error_in_u(sc.sin, s, sc.sin), r);
@@ -105,7 +105,7 @@ void see_form(SinCosResult& acc, float r, geodesy::Extended s, geodesy::Extended
 
 void print_form(const char* name, const SinCosResult& result) {
   std::printf("%s: sin and cos over %ld floats, |r| <= %.2f (units of u = 2^-53):\n", name, result.count,
-              geodesy::fast::sincos_limit);
+              mapconv::geodesy::fast::sincos_limit);
   std::printf("  sin  relative  %.4f  at r = %.9g\n", result.sin.error, result.sin.at);
   std::printf("  cos  relative  %.4f  at r = %.9g\n", result.cos.error, result.cos.at);
   for (int i = 0; i < 4; ++i)
@@ -113,14 +113,14 @@ void print_form(const char* name, const SinCosResult& result) {
 }
 
 void sweep_sin_cos() {
-  const std::uint32_t last = std::bit_cast<std::uint32_t>(static_cast<float>(geodesy::fast::sincos_limit));
+  const std::uint32_t last = std::bit_cast<std::uint32_t>(static_cast<float>(mapconv::geodesy::fast::sincos_limit));
   const auto result = sweep<BothForms>(0, last, [](BothForms& acc, float r) {
-    const geodesy::Extended re = r;
-    const geodesy::Extended s = geodesy::sine(re), c = geodesy::cosine(re);
-    const geodesy::Extended k[4] = {geodesy::sine(2 * re), geodesy::sine(4 * re), geodesy::sine(6 * re),
-                                    geodesy::sine(8 * re)};
-    see_form<geodesy::fast::Fused>(acc.fused, r, s, c, k);
-    see_form<geodesy::fast::Plain>(acc.plain, r, s, c, k);
+    const mapconv::geodesy::Extended re = r;
+    const mapconv::geodesy::Extended s = mapconv::geodesy::sine(re), c = mapconv::geodesy::cosine(re);
+    const mapconv::geodesy::Extended k[4] = {mapconv::geodesy::sine(2 * re), mapconv::geodesy::sine(4 * re), mapconv::geodesy::sine(6 * re),
+                                    mapconv::geodesy::sine(8 * re)};
+    see_form<mapconv::geodesy::fast::Fused>(acc.fused, r, s, c, k);
+    see_form<mapconv::geodesy::fast::Plain>(acc.plain, r, s, c, k);
   });
   print_form("fused multiply-add", result.fused);
   print_form("plain multiply-add", result.plain);
@@ -153,7 +153,7 @@ void sweep_powers() {
   // The fourth power's base is p * sin 1" for the stored longitude difference p in
   // seconds: |p| <= 25300 covers the 7 degrees of zone 0 and the rounding of 360 + lon.
   const auto p4 = sweep<PowResult>(0, std::bit_cast<std::uint32_t>(25300.0f), [](PowResult& acc, float p) {
-    acc.error.see(pow_error(static_cast<long double>(p) * geodesy::constants::sin_one_second, 4), p);
+    acc.error.see(pow_error(static_cast<long double>(p) * mapconv::geodesy::constants::sin_one_second, 4), p);
     ++acc.count;
   });
   std::printf("powl(p * sin 1\", 4) over %ld floats p, |p| <= 25300: relative %.4f * 2^-64  at p = %.9g\n",

@@ -37,7 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace sincos_stored;
-using geodesy::SoftExtended;
+using mapconv::geodesy::SoftExtended;
 
 constexpr int chunk_bits = 24;
 constexpr int chunk_count = 1 << (31 - chunk_bits);  // the positive half
@@ -45,11 +45,11 @@ constexpr int chunk_count = 1 << (31 - chunk_bits);  // the positive half
 constexpr std::uint32_t parity_sample = 64;
 
 Value ours_sine(long double x) {
-  const auto r = geodesy::soft_sincos::sine_rounded(to_soft(x));
+  const auto r = mapconv::geodesy::soft_sincos::sine_rounded(to_soft(x));
   return {to_long_double(r.value), r.decided};
 }
 Value ours_cosine(long double x) {
-  const auto r = geodesy::soft_sincos::cosine_rounded(to_soft(x));
+  const auto r = mapconv::geodesy::soft_sincos::cosine_rounded(to_soft(x));
   return {to_long_double(r.value), r.decided};
 }
 
@@ -126,7 +126,7 @@ void redo_parity(const fs::path& dir, int chunk) {
     const auto bits = static_cast<std::uint32_t>(b);
     std::memcpy(&latitude, &bits, 4);
     Outcome o;
-    const float r = latitude * geodesy::constants::degrees_to_radians;
+    const float r = latitude * mapconv::geodesy::constants::degrees_to_radians;
     for (int k = 0; k < slots; ++k) o.argument[k] = multiple[k] * static_cast<long double>(r);
     check_parity(bits, o, n);
   }

@@ -44,8 +44,8 @@
 
 namespace {
 
-using geodesy::fast::Probe;
-using geodesy::fast::Step;
+using mapconv::geodesy::fast::Probe;
+using mapconv::geodesy::fast::Step;
 
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
@@ -104,22 +104,22 @@ void print_tally(const char* what, const Tally& t, bool planted) {
 }
 
 void random_points(std::uint64_t count, Plant plant) {
-  geodesy::ProjectionConstants k;
-  geodesy::set_projection_constants(k);
+  mapconv::geodesy::ProjectionConstants k;
+  mapconv::geodesy::set_projection_constants(k);
   const bool planted = plant.step != Step::count;
 
   const Tally forward = over(count, [&](Tally& acc, std::uint64_t i) {
     const ForwardInput in = forward_input(i);
     std::int32_t zone, zone_e;
     float northing, easting, northing_e, easting_e;
-    geodesy::geographic_to_utm(k, in.latitude, in.longitude, zone, northing, easting);
-    geodesy::extended::geographic_to_utm(k, in.latitude, in.longitude, zone_e, northing_e, easting_e);
+    mapconv::geodesy::geographic_to_utm(k, in.latitude, in.longitude, zone, northing, easting);
+    mapconv::geodesy::extended::geographic_to_utm(k, in.latitude, in.longitude, zone_e, northing_e, easting_e);
     ++acc.points;
     acc.mismatches += zone != zone_e || bits(northing) != bits(northing_e) || bits(easting) != bits(easting_e);
     acc.probe.planted = plant.step;
     acc.probe.planted_scale = plant.scale;
-    geodesy::fast::Grid g;
-    const bool decided = geodesy::fast::probe_forward(acc.probe, in.latitude, in.longitude, g);
+    mapconv::geodesy::fast::Grid g;
+    const bool decided = mapconv::geodesy::fast::probe_forward(acc.probe, in.latitude, in.longitude, g);
     acc.count(in.kind, !decided);
     if (planted && decided)
       acc.planted_mismatches += g.zone != zone_e || bits(g.northing) != bits(northing_e) ||
@@ -130,14 +130,14 @@ void random_points(std::uint64_t count, Plant plant) {
   const Tally inverse = over(count, [&](Tally& acc, std::uint64_t i) {
     const InverseInput in = inverse_input(k, i);
     float latitude, longitude, latitude_e, longitude_e;
-    geodesy::utm_to_geographic(k, in.zone, in.northing, in.easting, latitude, longitude);
-    geodesy::extended::utm_to_geographic(k, in.zone, in.northing, in.easting, latitude_e, longitude_e);
+    mapconv::geodesy::utm_to_geographic(k, in.zone, in.northing, in.easting, latitude, longitude);
+    mapconv::geodesy::extended::utm_to_geographic(k, in.zone, in.northing, in.easting, latitude_e, longitude_e);
     ++acc.points;
     acc.mismatches += bits(latitude) != bits(latitude_e) || bits(longitude) != bits(longitude_e);
     acc.probe.planted = plant.step;
     acc.probe.planted_scale = plant.scale;
-    geodesy::fast::Geographic g;
-    const bool decided = geodesy::fast::probe_inverse(acc.probe, in.zone, in.northing, in.easting, g);
+    mapconv::geodesy::fast::Geographic g;
+    const bool decided = mapconv::geodesy::fast::probe_inverse(acc.probe, in.zone, in.northing, in.easting, g);
     acc.count(in.kind, !decided);
     if (planted && decided)
       acc.planted_mismatches += bits(g.latitude) != bits(latitude_e) || bits(g.longitude) != bits(longitude_e);
@@ -146,8 +146,8 @@ void random_points(std::uint64_t count, Plant plant) {
 }
 
 void sweep_latitudes() {
-  geodesy::ProjectionConstants k;
-  geodesy::set_projection_constants(k);
+  mapconv::geodesy::ProjectionConstants k;
+  mapconv::geodesy::set_projection_constants(k);
   const std::uint64_t per_sign = std::uint64_t{bits(92.0f)} + 1;
   // Index i: magnitude bits i / 2, sign i % 2.
   const auto latitude = [](std::uint64_t i) {
@@ -156,9 +156,9 @@ void sweep_latitudes() {
   const Tally arc = over(2 * per_sign, [&](Tally& acc, std::uint64_t i) {
     const float phi = latitude(i);
     ++acc.points;
-    acc.mismatches += bits(geodesy::meridian_arc(k, phi)) != bits(geodesy::extended::meridian_arc(k, phi));
+    acc.mismatches += bits(mapconv::geodesy::meridian_arc(k, phi)) != bits(mapconv::geodesy::extended::meridian_arc(k, phi));
     float m;
-    acc.fallbacks += !geodesy::fast::probe_arc(acc.probe, phi, m);
+    acc.fallbacks += !mapconv::geodesy::fast::probe_arc(acc.probe, phi, m);
   });
   print_tally("meridian arc, every float |phi| <= 92", arc, false);
 
@@ -173,9 +173,9 @@ void sweep_latitudes() {
     print_tally(what, tally, false);
   };
   latitude_steps("geographic to U.T.M., latitude steps, every float |phi| <= 92",
-                 [](Probe& p, float phi) { return geodesy::fast::probe_forward_latitude(p, phi); });
+                 [](Probe& p, float phi) { return mapconv::geodesy::fast::probe_forward_latitude(p, phi); });
   latitude_steps("U.T.M. to geographic, footpoint-latitude steps, every float |phi'| <= 92",
-                 [](Probe& p, float phi) { return geodesy::fast::probe_inverse_latitude(p, phi); });
+                 [](Probe& p, float phi) { return mapconv::geodesy::fast::probe_inverse_latitude(p, phi); });
 }
 
 // The span forms against the extended evaluation, chunk by chunk: the inputs and the
@@ -188,7 +188,7 @@ struct SpanTally {
 template <class Make, class Convert, class Differs>
 void spans_against_extended(const char* what, std::uint64_t count, Make make, Convert convert,
                             Differs differs) {
-  const std::vector<std::int64_t> targets = geodesy::vector_targets();
+  const std::vector<std::int64_t> targets = mapconv::geodesy::vector_targets();
   std::vector<SpanTally> tallies(targets.size());
   constexpr std::uint64_t chunk = 1 << 20, block = 1 << 12;
   for (std::uint64_t first = 0; first < count; first += chunk) {
@@ -208,7 +208,7 @@ void spans_against_extended(const char* what, std::uint64_t count, Make make, Co
   }
   for (std::size_t t = 0; t < targets.size(); ++t) {
     hwy::SetSupportedTargetsForTest(targets[t]);
-    const std::size_t lanes = geodesy::vector_lanes();
+    const std::size_t lanes = mapconv::geodesy::vector_lanes();
     const std::string form = lanes > 1 ? std::to_string(lanes) + " doubles a vector" : "the scalar loop";
     std::printf("%s, spans on %s (%s): %ld points, %ld mismatches\n", what, hwy::TargetName(targets[t]),
                 form.c_str(), tallies[t].points, tallies[t].mismatches);
@@ -242,7 +242,7 @@ struct ForwardColumns : GeographicColumns {
     out.northing.resize(latitude.size());
     out.easting.resize(latitude.size());
     tbb::parallel_for(std::size_t{0}, latitude.size(), [&](std::size_t i) {
-      geodesy::extended::geographic_to_utm(standard_constants(), latitude[i], longitude[i], out.zone[i],
+      mapconv::geodesy::extended::geographic_to_utm(standard_constants(), latitude[i], longitude[i], out.zone[i],
                                            out.northing[i], out.easting[i]);
     });
     return out;
@@ -253,7 +253,7 @@ struct InverseColumns : GridColumns {
   GeographicColumns extended() const {
     GeographicColumns out{std::vector<float>(zone.size()), std::vector<float>(zone.size())};
     tbb::parallel_for(std::size_t{0}, zone.size(), [&](std::size_t i) {
-      geodesy::extended::utm_to_geographic(standard_constants(), zone[i], northing[i], easting[i], out.latitude[i],
+      mapconv::geodesy::extended::utm_to_geographic(standard_constants(), zone[i], northing[i], easting[i], out.latitude[i],
                                            out.longitude[i]);
     });
     return out;
@@ -261,13 +261,13 @@ struct InverseColumns : GridColumns {
 };
 
 void forward_spans(const ForwardColumns& in, GridColumns& out, std::size_t at, std::size_t n) {
-  geodesy::geographic_to_utm(standard_constants(), std::span(in.latitude).subspan(at, n),
+  mapconv::geodesy::geographic_to_utm(standard_constants(), std::span(in.latitude).subspan(at, n),
                              std::span(in.longitude).subspan(at, n), std::span(out.zone).subspan(at, n),
                              std::span(out.northing).subspan(at, n), std::span(out.easting).subspan(at, n));
 }
 
 void inverse_spans(const InverseColumns& in, GeographicColumns& out, std::size_t at, std::size_t n) {
-  geodesy::utm_to_geographic(standard_constants(), std::span(in.zone).subspan(at, n),
+  mapconv::geodesy::utm_to_geographic(standard_constants(), std::span(in.zone).subspan(at, n),
                              std::span(in.northing).subspan(at, n), std::span(in.easting).subspan(at, n),
                              std::span(out.latitude).subspan(at, n), std::span(out.longitude).subspan(at, n));
 }
@@ -334,7 +334,7 @@ void span_latitudes() {
 
 Step step_named(const char* name) {
   for (int i = 0; i < static_cast<int>(Step::count); ++i)
-    if (std::strcmp(geodesy::fast::step_names[i], name) == 0) return static_cast<Step>(i);
+    if (std::strcmp(mapconv::geodesy::fast::step_names[i], name) == 0) return static_cast<Step>(i);
   std::fprintf(stderr, "no step named '%s'\n", name);
   std::exit(2);
 }
@@ -346,10 +346,10 @@ void pin_target(int& argc, char** argv) {
   if (argc < 2 || std::strncmp(argv[argc - 1], "--target=", 9) != 0) return;
   const char* name = argv[argc - 1] + 9;
   --argc;
-  for (std::int64_t t : geodesy::vector_targets()) {
+  for (std::int64_t t : mapconv::geodesy::vector_targets()) {
     if (std::strcmp(hwy::TargetName(t), name) == 0) {
       hwy::SetSupportedTargetsForTest(t);
-      std::printf("target %s, %s multiply-add\n", name, geodesy::fast::fused_form() ? "fused" : "plain");
+      std::printf("target %s, %s multiply-add\n", name, mapconv::geodesy::fast::fused_form() ? "fused" : "plain");
       return;
     }
   }

@@ -40,8 +40,8 @@ int main() {
 
 namespace {
 
-using geodesy::SoftExtended;
-using geodesy::X87;
+using mapconv::geodesy::SoftExtended;
+using mapconv::geodesy::X87;
 
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
@@ -77,7 +77,7 @@ Tally over(std::uint64_t count, Visit visit) {
 
 float any_float(geodesy_sample::Draw& d) { return std::bit_cast<float>(static_cast<std::uint32_t>(d.next())); }
 
-Tally random_points(const geodesy::ProjectionConstants& k, std::uint64_t points) {
+Tally random_points(const mapconv::geodesy::ProjectionConstants& k, std::uint64_t points) {
   return over(points, [&](std::uint64_t i, Tally& t) {
     geodesy_sample::Draw any{i * 7 + 3};
     const auto f = geodesy_sample::forward_input(i);
@@ -85,16 +85,16 @@ Tally random_points(const geodesy::ProjectionConstants& k, std::uint64_t points)
     const float lat = wild ? any_float(any) : f.latitude, lon = wild ? any_float(any) : f.longitude;
     std::int32_t z[2];
     float n[2], e[2];
-    geodesy::extended::geographic_to_utm<SoftExtended>(k, lat, lon, z[0], n[0], e[0]);
-    geodesy::extended::geographic_to_utm<X87>(k, lat, lon, z[1], n[1], e[1]);
+    mapconv::geodesy::extended::geographic_to_utm<SoftExtended>(k, lat, lon, z[0], n[0], e[0]);
+    mapconv::geodesy::extended::geographic_to_utm<X87>(k, lat, lon, z[1], n[1], e[1]);
     ++t.compared;
     if (z[0] != z[1] || bits(n[0]) != bits(n[1]) || bits(e[0]) != bits(e[1])) report(t, "forward", lat, lon, 0);
 
     const auto g = geodesy_sample::inverse_input(k, i);
     const float gn = wild ? any_float(any) : g.northing, ge = wild ? any_float(any) : g.easting;
     float la[2], lo[2];
-    geodesy::extended::utm_to_geographic<SoftExtended>(k, g.zone, gn, ge, la[0], lo[0]);
-    geodesy::extended::utm_to_geographic<X87>(k, g.zone, gn, ge, la[1], lo[1]);
+    mapconv::geodesy::extended::utm_to_geographic<SoftExtended>(k, g.zone, gn, ge, la[0], lo[0]);
+    mapconv::geodesy::extended::utm_to_geographic<X87>(k, g.zone, gn, ge, la[1], lo[1]);
     ++t.compared;
     if (bits(la[0]) != bits(la[1]) || bits(lo[0]) != bits(lo[1])) {
       report(t, "inverse", static_cast<float>(g.zone), gn, ge);
@@ -107,15 +107,15 @@ Tally random_points(const geodesy::ProjectionConstants& k, std::uint64_t points)
 // nu and every term of the latitude (forward), and the footpoint's terms at phi
 // (inverse, from phi's own arc as northing).
 template <class X>
-void latitude_steps(const geodesy::ProjectionConstants& k, float phi, float out[7]) {
+void latitude_steps(const mapconv::geodesy::ProjectionConstants& k, float phi, float out[7]) {
   std::int32_t zone;
-  out[0] = geodesy::extended::meridian_arc<X>(k, phi);
-  geodesy::extended::geographic_to_utm<X>(k, phi, 78, zone, out[1], out[2]);
-  geodesy::extended::utm_to_geographic<X>(k, 18, out[0], 600000, out[3], out[4]);
-  geodesy::extended::utm_to_geographic<X>(k, 18, out[0], 500000, out[5], out[6]);
+  out[0] = mapconv::geodesy::extended::meridian_arc<X>(k, phi);
+  mapconv::geodesy::extended::geographic_to_utm<X>(k, phi, 78, zone, out[1], out[2]);
+  mapconv::geodesy::extended::utm_to_geographic<X>(k, 18, out[0], 600000, out[3], out[4]);
+  mapconv::geodesy::extended::utm_to_geographic<X>(k, 18, out[0], 500000, out[5], out[6]);
 }
 
-Tally sweep(const geodesy::ProjectionConstants& k, float lo, float hi, std::uint32_t stride) {
+Tally sweep(const mapconv::geodesy::ProjectionConstants& k, float lo, float hi, std::uint32_t stride) {
   const std::uint32_t first = bits(lo), last = bits(hi);
   return over(2 * (std::uint64_t{last - first} / stride + 1), [&](std::uint64_t i, Tally& t) {
     const auto pattern = static_cast<std::uint32_t>(first + i / 2 * stride) | (i % 2 ? 0x80000000u : 0);
@@ -131,8 +131,8 @@ Tally sweep(const geodesy::ProjectionConstants& k, float lo, float hi, std::uint
 }  // namespace
 
 int main(int argc, char** argv) {
-  geodesy::ProjectionConstants k;
-  geodesy::set_projection_constants(k);
+  mapconv::geodesy::ProjectionConstants k;
+  mapconv::geodesy::set_projection_constants(k);
   const char* mode = argc > 1 ? argv[1] : "";
   const auto started = std::chrono::steady_clock::now();
   Tally t;

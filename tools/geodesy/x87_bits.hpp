@@ -9,7 +9,7 @@
 
 namespace geodesy_x87 {
 
-inline long double to_x87(geodesy::SoftExtended x) {
+inline long double to_x87(mapconv::geodesy::SoftExtended x) {
   long double v;
   std::memset(&v, 0, sizeof v);
   const std::uint64_t m = x.significand();
@@ -20,12 +20,12 @@ inline long double to_x87(geodesy::SoftExtended x) {
   return v;
 }
 
-inline geodesy::SoftExtended from_x87(long double v) {
+inline mapconv::geodesy::SoftExtended from_x87(long double v) {
   std::uint64_t m;
   std::uint16_t se;
   std::memcpy(&m, &v, 8);
   std::memcpy(&se, reinterpret_cast<const char*>(&v) + 8, 2);
-  return geodesy::SoftExtended::from_bits(se, m);
+  return mapconv::geodesy::SoftExtended::from_bits(se, m);
 }
 
 }  // namespace geodesy_x87

@@ -21,7 +21,7 @@ struct Screen : testing_support::HeadlessMachine {
     // The dialogue of the form on a fresh conversion screen, replies from a file; the
     // rows it wrote, oldest first.
     std::vector<std::string> rows(Form form, const std::string& replies, int expected_rows) {
-        geodesy::set_projection_constants(session.constants);
+        mapconv::geodesy::set_projection_constants(session.constants);
         backend.feed_input(replies);
         session.conversion_mode = form == Form::utm ? 1 : form == Form::degrees ? 2 : 3;
         screens::draw_conversion_screen(session);

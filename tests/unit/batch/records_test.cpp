@@ -20,8 +20,8 @@ points::Point converted_example() {
     points::Point p;
     p.latitude = 45.5f;
     p.longitude = 75.5f;
-    geodesy::ProjectionConstants k;
-    geodesy::set_projection_constants(k);
+    mapconv::geodesy::ProjectionConstants k;
+    mapconv::geodesy::set_projection_constants(k);
     points::convert_from_degrees(k, p);
     return p;
 }

@@ -29,7 +29,7 @@ TEST(DegreesMinutes, TabulatedSplits) {
   for (const Case& c : cases) {
     std::int32_t degrees = -99;
     float minutes = -99;
-    geodesy::degrees_to_degrees_minutes(c.angle, degrees, minutes);
+    mapconv::geodesy::degrees_to_degrees_minutes(c.angle, degrees, minutes);
     EXPECT_EQ(degrees, c.degrees) << c.angle;
     EXPECT_EQ(bits(minutes), bits(c.minutes)) << c.angle;
   }
@@ -47,7 +47,7 @@ TEST(DegreesMinutes, TabulatedCombinations) {
       {  5,  90.0f,  exact(6.5)},     // 60 minutes or more too
   };
   for (const Case& c : cases)
-    EXPECT_EQ(bits(geodesy::degrees_minutes_to_degrees(c.degrees, c.minutes)), bits(c.angle))
+    EXPECT_EQ(bits(mapconv::geodesy::degrees_minutes_to_degrees(c.degrees, c.minutes)), bits(c.angle))
         << c.degrees << " " << c.minutes;
 }
 
@@ -61,8 +61,8 @@ std::vector<SplitAndCombined> split_and_combine(const std::vector<float>& angles
                                                 const std::vector<float>& typed) {
   std::vector<SplitAndCombined> out(angles.size());
   for (std::size_t i = 0; i < angles.size(); ++i) {
-    geodesy::degrees_to_degrees_minutes(angles[i], out[i].degrees, out[i].minutes);
-    out[i].combined = geodesy::degrees_minutes_to_degrees(out[i].degrees, typed[i]);
+    mapconv::geodesy::degrees_to_degrees_minutes(angles[i], out[i].degrees, out[i].minutes);
+    out[i].combined = mapconv::geodesy::degrees_minutes_to_degrees(out[i].degrees, typed[i]);
   }
   return out;
 }
@@ -94,9 +94,9 @@ TEST(DegreesMinutes, SplitAndCombineAgainReturnTheAngleUpToTheMinutesRounding) {
   for (float angle = -190; angle <= 190; angle += 0.0137f) {
     std::int32_t degrees;
     float minutes;
-    geodesy::degrees_to_degrees_minutes(angle, degrees, minutes);
+    mapconv::geodesy::degrees_to_degrees_minutes(angle, degrees, minutes);
     ASSERT_LT(std::fabs(minutes), 60) << angle;
-    ASSERT_NEAR(geodesy::degrees_minutes_to_degrees(degrees, minutes), angle, 2e-5f) << angle;
+    ASSERT_NEAR(mapconv::geodesy::degrees_minutes_to_degrees(degrees, minutes), angle, 2e-5f) << angle;
   }
 }
 
@@ -116,13 +116,13 @@ TEST(DegreesMinutes, SplitBeyondThirtyTwoBitsGivesTheIntegerIndefinite) {
   for (const Case& c : cases) {
     std::int32_t degrees = -99;
     float minutes = -99;
-    geodesy::degrees_to_degrees_minutes(c.angle, degrees, minutes);
+    mapconv::geodesy::degrees_to_degrees_minutes(c.angle, degrees, minutes);
     EXPECT_EQ(degrees, indefinite) << c.angle;
     EXPECT_EQ(bits(minutes), bits(c.minutes)) << c.angle;
   }
   std::int32_t degrees = -99;
   float minutes = 0;
-  geodesy::degrees_to_degrees_minutes(std::numeric_limits<float>::quiet_NaN(), degrees, minutes);
+  mapconv::geodesy::degrees_to_degrees_minutes(std::numeric_limits<float>::quiet_NaN(), degrees, minutes);
   EXPECT_EQ(degrees, indefinite);
   EXPECT_TRUE(std::isnan(minutes));
 }

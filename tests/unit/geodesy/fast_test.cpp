@@ -30,8 +30,8 @@
 
 namespace {
 
-using geodesy::fast::Probe;
-using geodesy::fast::Step;
+using mapconv::geodesy::fast::Probe;
+using mapconv::geodesy::fast::Step;
 using geodesy_test::bits;
 
 // A few million points per direction in all, split in shards that ctest runs side by
@@ -43,27 +43,27 @@ constexpr std::uint64_t points_per_shard = 250'000;
 #endif
 constexpr int shards = 8;
 
-geodesy::ProjectionConstants standard() {
-  geodesy::ProjectionConstants k;
-  geodesy::set_projection_constants(k);
+mapconv::geodesy::ProjectionConstants standard() {
+  mapconv::geodesy::ProjectionConstants k;
+  mapconv::geodesy::set_projection_constants(k);
   return k;
 }
 
-void expect_forward_as_extended(const geodesy::ProjectionConstants& k, float latitude, float longitude) {
+void expect_forward_as_extended(const mapconv::geodesy::ProjectionConstants& k, float latitude, float longitude) {
   std::int32_t zone = -7, zone_e = -8;
   float northing = -7, easting = -7, northing_e = -8, easting_e = -8;
-  geodesy::geographic_to_utm(k, latitude, longitude, zone, northing, easting);
-  geodesy::extended::geographic_to_utm(k, latitude, longitude, zone_e, northing_e, easting_e);
+  mapconv::geodesy::geographic_to_utm(k, latitude, longitude, zone, northing, easting);
+  mapconv::geodesy::extended::geographic_to_utm(k, latitude, longitude, zone_e, northing_e, easting_e);
   EXPECT_EQ(zone, zone_e) << latitude << ", " << longitude;
   EXPECT_EQ(bits(northing), bits(northing_e)) << latitude << ", " << longitude;
   EXPECT_EQ(bits(easting), bits(easting_e)) << latitude << ", " << longitude;
 }
 
-void expect_inverse_as_extended(const geodesy::ProjectionConstants& k, std::int32_t zone, float northing,
+void expect_inverse_as_extended(const mapconv::geodesy::ProjectionConstants& k, std::int32_t zone, float northing,
                                 float easting) {
   float latitude = -7, longitude = -7, latitude_e = -8, longitude_e = -8;
-  geodesy::utm_to_geographic(k, zone, northing, easting, latitude, longitude);
-  geodesy::extended::utm_to_geographic(k, zone, northing, easting, latitude_e, longitude_e);
+  mapconv::geodesy::utm_to_geographic(k, zone, northing, easting, latitude, longitude);
+  mapconv::geodesy::extended::utm_to_geographic(k, zone, northing, easting, latitude_e, longitude_e);
   EXPECT_EQ(bits(latitude), bits(latitude_e)) << zone << " " << northing << " " << easting;
   EXPECT_EQ(bits(longitude), bits(longitude_e)) << zone << " " << northing << " " << easting;
 }
@@ -78,15 +78,15 @@ TEST_P(RandomPoints, MatchTheExtendedEvaluationBitForBit) {
     const auto f = geodesy_sample::forward_input(i);
     std::int32_t zone, zone_e;
     float n, e, n_e, e_e;
-    geodesy::geographic_to_utm(k, f.latitude, f.longitude, zone, n, e);
-    geodesy::extended::geographic_to_utm(k, f.latitude, f.longitude, zone_e, n_e, e_e);
+    mapconv::geodesy::geographic_to_utm(k, f.latitude, f.longitude, zone, n, e);
+    mapconv::geodesy::extended::geographic_to_utm(k, f.latitude, f.longitude, zone_e, n_e, e_e);
     if (zone != zone_e || bits(n) != bits(n_e) || bits(e) != bits(e_e)) {
       if (++forward_wrong <= 5) ADD_FAILURE() << "forward " << f.latitude << ", " << f.longitude;
     }
     const auto g = geodesy_sample::inverse_input(k, i);
     float lat, lon, lat_e, lon_e;
-    geodesy::utm_to_geographic(k, g.zone, g.northing, g.easting, lat, lon);
-    geodesy::extended::utm_to_geographic(k, g.zone, g.northing, g.easting, lat_e, lon_e);
+    mapconv::geodesy::utm_to_geographic(k, g.zone, g.northing, g.easting, lat, lon);
+    mapconv::geodesy::extended::utm_to_geographic(k, g.zone, g.northing, g.easting, lat_e, lon_e);
     if (bits(lat) != bits(lat_e) || bits(lon) != bits(lon_e)) {
       if (++inverse_wrong <= 5) ADD_FAILURE() << "inverse " << g.zone << " " << g.northing << " " << g.easting;
     }
@@ -132,20 +132,20 @@ TEST(FastPath, SpecialInputsMatchTheExtendedEvaluation) {
   for (const Inverse& g : inverse) expect_inverse_as_extended(k, g.zone, g.northing, g.easting);
 
   for (float latitude : {0.0f, -0.0f, tiny, -tiny, 45.0f, 90.0f, -90.0f, 92.0f, 92.00001f, nan})
-    EXPECT_EQ(bits(geodesy::meridian_arc(k, latitude)), bits(geodesy::extended::meridian_arc(k, latitude)))
+    EXPECT_EQ(bits(mapconv::geodesy::meridian_arc(k, latitude)), bits(mapconv::geodesy::extended::meridian_arc(k, latitude)))
         << latitude;
 }
 
 TEST(FastPath, ARecordOtherThanTheStandardOneGoesToTheExtendedEvaluation) {
   auto k = standard();
   k.scale_factor = 0.9999f;
-  EXPECT_FALSE(geodesy::fast::is_standard(k));
+  EXPECT_FALSE(mapconv::geodesy::fast::is_standard(k));
   expect_forward_as_extended(k, 45.5f, 75.5f);
   expect_inverse_as_extended(k, 18, 5038400.5f, 460935.4375f);
-  EXPECT_EQ(bits(geodesy::meridian_arc(k, 45)), bits(geodesy::extended::meridian_arc(k, 45)));
+  EXPECT_EQ(bits(mapconv::geodesy::meridian_arc(k, 45)), bits(mapconv::geodesy::extended::meridian_arc(k, 45)));
   std::int32_t zone;
   float northing, easting;
-  geodesy::geographic_to_utm(k, 45.5f, 75.5f, zone, northing, easting);
+  mapconv::geodesy::geographic_to_utm(k, 45.5f, 75.5f, zone, northing, easting);
   EXPECT_NE(northing, 5038400.5f);  // the changed k0 is used, not the built-in one
 }
 
@@ -212,19 +212,19 @@ Results convert_all(const std::vector<float>& lat, const std::vector<float>& lon
   const std::size_t n = lat.size();
   std::vector<std::int32_t> zones(n);
   std::vector<float> a(n), b(n);
-  geodesy::geographic_to_utm(k, lat, lon, zones, a, b);
+  mapconv::geodesy::geographic_to_utm(k, lat, lon, zones, a, b);
   for (std::size_t i = 0; i < n; ++i) {
     std::int32_t z;
     float north, east;
-    geodesy::geographic_to_utm(k, lat[i], lon[i], z, north, east);
+    mapconv::geodesy::geographic_to_utm(k, lat[i], lon[i], z, north, east);
     r.bits.insert(r.bits.end(), {static_cast<std::uint32_t>(z), bits(north), bits(east),
                                  static_cast<std::uint32_t>(zones[i]), bits(a[i]), bits(b[i]),
-                                 bits(geodesy::meridian_arc(k, lat[i]))});
+                                 bits(mapconv::geodesy::meridian_arc(k, lat[i]))});
   }
-  geodesy::utm_to_geographic(k, zone, northing, easting, a, b);
+  mapconv::geodesy::utm_to_geographic(k, zone, northing, easting, a, b);
   for (std::size_t i = 0; i < n; ++i) {
     float latitude, longitude;
-    geodesy::utm_to_geographic(k, zone[i], northing[i], easting[i], latitude, longitude);
+    mapconv::geodesy::utm_to_geographic(k, zone[i], northing[i], easting[i], latitude, longitude);
     r.bits.insert(r.bits.end(), {bits(latitude), bits(longitude), bits(a[i]), bits(b[i])});
   }
   return r;
@@ -293,17 +293,17 @@ class Probed : public ::testing::TestWithParam<Instantiation> {
       northing[i] = g.northing;
       easting[i] = g.easting;
     }
-    std::vector<geodesy::fast::Grid> grid(count);
-    std::vector<geodesy::fast::Geographic> geographic(count);
+    std::vector<mapconv::geodesy::fast::Grid> grid(count);
+    std::vector<mapconv::geodesy::fast::Geographic> geographic(count);
     auto decided = std::make_unique<bool[]>(count);
     if (GetParam().lanes) {
-      geodesy::fast::probe_forward_lanes(probe, lat.data(), lon.data(), count, grid.data(), decided.get());
-      geodesy::fast::probe_inverse_lanes(probe, zone.data(), northing.data(), easting.data(), count,
+      mapconv::geodesy::fast::probe_forward_lanes(probe, lat.data(), lon.data(), count, grid.data(), decided.get());
+      mapconv::geodesy::fast::probe_inverse_lanes(probe, zone.data(), northing.data(), easting.data(), count,
                                          geographic.data(), decided.get());
     } else {
       for (std::uint64_t i = 0; i < count; ++i) {
-        geodesy::fast::probe_forward(probe, lat[i], lon[i], grid[i]);
-        geodesy::fast::probe_inverse(probe, zone[i], northing[i], easting[i], geographic[i]);
+        mapconv::geodesy::fast::probe_forward(probe, lat[i], lon[i], grid[i]);
+        mapconv::geodesy::fast::probe_inverse(probe, zone[i], northing[i], easting[i], geographic[i]);
       }
     }
     return probe;
@@ -311,10 +311,10 @@ class Probed : public ::testing::TestWithParam<Instantiation> {
 
   // One inverse point through the instantiation: whether it was decided.
   static bool probe_inverse(Probe& probe, std::int32_t zone, float northing, float easting,
-                            geodesy::fast::Geographic& out) {
-    if (!GetParam().lanes) return geodesy::fast::probe_inverse(probe, zone, northing, easting, out);
+                            mapconv::geodesy::fast::Geographic& out) {
+    if (!GetParam().lanes) return mapconv::geodesy::fast::probe_inverse(probe, zone, northing, easting, out);
     bool decided;
-    geodesy::fast::probe_inverse_lanes(probe, &zone, &northing, &easting, 1, &out, &decided);
+    mapconv::geodesy::fast::probe_inverse_lanes(probe, &zone, &northing, &easting, 1, &out, &decided);
     return decided;
   }
 };
@@ -323,7 +323,7 @@ TEST_P(Probed, RunsInTheFormOfItsTarget) {
   // Highway's MulAdd fuses exactly where the target has a native fma.
   const std::int64_t t = GetParam().target;
   const bool fused = t == HWY_AVX2 || t == HWY_AVX3 || t == HWY_AVX3_DL || t == HWY_NEON;
-  EXPECT_EQ(geodesy::fast::fused_form(), fused);
+  EXPECT_EQ(mapconv::geodesy::fast::fused_form(), fused);
 }
 
 TEST_P(Probed, EveryStepStaysWithinHalfItsInterval) {
@@ -332,7 +332,7 @@ TEST_P(Probed, EveryStepStaysWithinHalfItsInterval) {
   const Probe probe = probe_random_points(100'000);
   for (int i = 0; i < static_cast<int>(Step::count); ++i) {
     const auto& r = probe.steps[i];
-    SCOPED_TRACE(geodesy::fast::step_names[i]);
+    SCOPED_TRACE(mapconv::geodesy::fast::step_names[i]);
     EXPECT_GT(r.tests, 0);
     EXPECT_LT(r.worst_ratio, 1.0);
     EXPECT_EQ(r.wrong, 0);
@@ -344,7 +344,7 @@ TEST_P(Probed, ABoundMadeTooSmallIsCaught) {
   for (Step s : {Step::arc_s, Step::sin, Step::nu, Step::northing, Step::easting, Step::phi_a, Step::latitude,
                  Step::d_lambda}) {
     const Probe probe = probe_random_points(20'000, s, 1.0 / 16);
-    EXPECT_GT(probe.at(s).worst_ratio, 1.0) << geodesy::fast::step_names[static_cast<int>(s)];
+    EXPECT_GT(probe.at(s).worst_ratio, 1.0) << mapconv::geodesy::fast::step_names[static_cast<int>(s)];
   }
   // And the bits. A picometre south of the equator phi a cancels to a few units of u
   // that no float can hold: its correct bound leaves the point to the extended
@@ -353,8 +353,8 @@ TEST_P(Probed, ABoundMadeTooSmallIsCaught) {
   const auto k = standard();
   for (float northing : {-1e-12f, -5e-12f, -2e-11f}) {
     float latitude_e, longitude_e;
-    geodesy::extended::utm_to_geographic(k, 13, northing, 500000, latitude_e, longitude_e);
-    geodesy::fast::Geographic g;
+    mapconv::geodesy::extended::utm_to_geographic(k, 13, northing, 500000, latitude_e, longitude_e);
+    mapconv::geodesy::fast::Geographic g;
     Probe sound;
     EXPECT_FALSE(probe_inverse(sound, 13, northing, 500000, g)) << northing;
     Probe faulty;
@@ -368,7 +368,7 @@ TEST_P(Probed, ABoundMadeTooSmallIsCaught) {
 
 std::vector<Instantiation> instantiations() {
   std::vector<Instantiation> v;
-  for (std::int64_t target : geodesy::vector_targets()) {
+  for (std::int64_t target : mapconv::geodesy::vector_targets()) {
     v.push_back({target, false});
     v.push_back({target, true});
   }

@@ -16,15 +16,15 @@ using geodesy_test::UtmCase;
 
 class GeographicToUtm : public ::testing::Test {
  protected:
-  void SetUp() override { geodesy::set_projection_constants(k); }
-  geodesy::ProjectionConstants k;
+  void SetUp() override { mapconv::geodesy::set_projection_constants(k); }
+  mapconv::geodesy::ProjectionConstants k;
 };
 
 TEST_F(GeographicToUtm, TabulatedConversions) {
   for (const UtmCase& c : tabulated_forward) {
     std::int32_t zone = -99;
     float northing = -1, easting = -1;
-    geodesy::geographic_to_utm(k, c.latitude, c.longitude, zone, northing, easting);
+    mapconv::geodesy::geographic_to_utm(k, c.latitude, c.longitude, zone, northing, easting);
     EXPECT_EQ(zone, c.zone) << c.latitude << ", " << c.longitude;
     EXPECT_EQ(bits(northing), bits(c.northing)) << c.latitude << ", " << c.longitude;
     EXPECT_EQ(bits(easting), bits(c.easting)) << c.latitude << ", " << c.longitude;
@@ -39,7 +39,7 @@ TEST_F(GeographicToUtm, ZonesRunPastBothEndsOfTheUsualRange) {
   for (const Case& c : cases) {
     std::int32_t zone = -99;
     float northing, easting;
-    geodesy::geographic_to_utm(k, 45, c.longitude, zone, northing, easting);
+    mapconv::geodesy::geographic_to_utm(k, 45, c.longitude, zone, northing, easting);
     EXPECT_EQ(zone, c.zone) << c.longitude;
     EXPECT_TRUE(std::isfinite(northing) && std::isfinite(easting)) << c.longitude;
   }
@@ -65,7 +65,7 @@ TEST_F(GeographicToUtm, ZoneArithmeticFollowsTheMachinesIntegers) {
   for (const Case& c : cases) {
     std::int32_t zone = -99;
     float northing = -1, easting = -1;
-    geodesy::geographic_to_utm(k, 45, c.longitude, zone, northing, easting);
+    mapconv::geodesy::geographic_to_utm(k, 45, c.longitude, zone, northing, easting);
     EXPECT_EQ(zone, c.zone) << c.longitude;
     if (std::isnan(c.northing)) {
       EXPECT_TRUE(std::isnan(northing) && std::isnan(easting)) << c.longitude;

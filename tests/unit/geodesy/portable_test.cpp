@@ -15,7 +15,7 @@
 
 namespace {
 
-using geodesy::SoftExtended;
+using mapconv::geodesy::SoftExtended;
 using geodesy_test::bits;
 
 using geodesy_sample::standard_constants;
@@ -25,23 +25,23 @@ TEST(PortableExtended, TabulatedConversions) {
   for (const auto& c : geodesy_test::tabulated_forward) {
     std::int32_t zone = -99;
     float northing = -1, easting = -1;
-    geodesy::extended::geographic_to_utm<SoftExtended>(k, c.latitude, c.longitude, zone, northing, easting);
+    mapconv::geodesy::extended::geographic_to_utm<SoftExtended>(k, c.latitude, c.longitude, zone, northing, easting);
     EXPECT_EQ(zone, c.zone) << c.latitude << ", " << c.longitude;
     EXPECT_EQ(bits(northing), bits(c.northing)) << c.latitude << ", " << c.longitude;
     EXPECT_EQ(bits(easting), bits(c.easting)) << c.latitude << ", " << c.longitude;
   }
   for (const auto& c : geodesy_test::tabulated_inverse) {
     float latitude = -1, longitude = -1;
-    geodesy::extended::utm_to_geographic<SoftExtended>(k, c.zone, c.northing, c.easting, latitude, longitude);
+    mapconv::geodesy::extended::utm_to_geographic<SoftExtended>(k, c.zone, c.northing, c.easting, latitude, longitude);
     EXPECT_EQ(bits(latitude), bits(c.latitude)) << c.zone << " " << c.northing << " " << c.easting;
     EXPECT_EQ(bits(longitude), bits(c.longitude)) << c.zone << " " << c.northing << " " << c.easting;
   }
-  EXPECT_EQ(bits(geodesy::extended::meridian_arc<SoftExtended>(k, 1)), bits(110523.09375f));
-  EXPECT_EQ(bits(geodesy::extended::meridian_arc<SoftExtended>(k, 90)), bits(9997887.0f));
+  EXPECT_EQ(bits(mapconv::geodesy::extended::meridian_arc<SoftExtended>(k, 1)), bits(110523.09375f));
+  EXPECT_EQ(bits(mapconv::geodesy::extended::meridian_arc<SoftExtended>(k, 90)), bits(9997887.0f));
 }
 
 #if MAPCONV_HAVE_X87
-using geodesy::X87;
+using mapconv::geodesy::X87;
 
 // A few million points per direction in all, in shards that ctest runs side by side.
 #if defined(__SANITIZE_ADDRESS__)
@@ -66,8 +66,8 @@ TEST_P(PortableRandomPoints, MatchTheX87BitForBit) {
     const float longitude = i % 8 == 7 ? std::bit_cast<float>(static_cast<std::uint32_t>(any.next())) : f.longitude;
     std::int32_t zone[2];
     float northing[2], easting[2];
-    geodesy::extended::geographic_to_utm<SoftExtended>(k, latitude, longitude, zone[0], northing[0], easting[0]);
-    geodesy::extended::geographic_to_utm<X87>(k, latitude, longitude, zone[1], northing[1], easting[1]);
+    mapconv::geodesy::extended::geographic_to_utm<SoftExtended>(k, latitude, longitude, zone[0], northing[0], easting[0]);
+    mapconv::geodesy::extended::geographic_to_utm<X87>(k, latitude, longitude, zone[1], northing[1], easting[1]);
     if (zone[0] != zone[1] || bits(northing[0]) != bits(northing[1]) || bits(easting[0]) != bits(easting[1])) {
       ++mismatches;
       ADD_FAILURE() << "forward " << latitude << ", " << longitude;
@@ -77,8 +77,8 @@ TEST_P(PortableRandomPoints, MatchTheX87BitForBit) {
     const float n = i % 4 == 3 ? std::bit_cast<float>(static_cast<std::uint32_t>(any.next())) : g.northing;
     const float e = i % 8 == 7 ? std::bit_cast<float>(static_cast<std::uint32_t>(any.next())) : g.easting;
     float latitude_out[2], longitude_out[2];
-    geodesy::extended::utm_to_geographic<SoftExtended>(k, g.zone, n, e, latitude_out[0], longitude_out[0]);
-    geodesy::extended::utm_to_geographic<X87>(k, g.zone, n, e, latitude_out[1], longitude_out[1]);
+    mapconv::geodesy::extended::utm_to_geographic<SoftExtended>(k, g.zone, n, e, latitude_out[0], longitude_out[0]);
+    mapconv::geodesy::extended::utm_to_geographic<X87>(k, g.zone, n, e, latitude_out[1], longitude_out[1]);
     if (bits(latitude_out[0]) != bits(latitude_out[1]) || bits(longitude_out[0]) != bits(longitude_out[1])) {
       ++mismatches;
       ADD_FAILURE() << "inverse " << g.zone << " " << n << " " << e;

@@ -8,7 +8,7 @@
 
 namespace {
 
-using geodesy::ProjectionConstants;
+using mapconv::geodesy::ProjectionConstants;
 using geodesy_test::bits;
 using geodesy_test::exact;
 
@@ -39,7 +39,7 @@ TEST(ProjectionConstants, SetWritesEveryFieldsBitsInOrder) {
   // Start from garbage, so a field the setter forgets (spare too) shows.
   ProjectionConstants k;
   std::memset(static_cast<void*>(&k), 0x5A, sizeof k);
-  geodesy::set_projection_constants(k);
+  mapconv::geodesy::set_projection_constants(k);
   std::uint32_t raw[12];
   std::memcpy(raw, &k, sizeof raw);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(raw[i], expected[i]) << "field " << i + 1;
@@ -49,7 +49,7 @@ TEST(ProjectionConstants, SetWritesEveryFieldsBitsInOrder) {
 
 class MeridianArc : public ::testing::Test {
  protected:
-  void SetUp() override { geodesy::set_projection_constants(k); }
+  void SetUp() override { mapconv::geodesy::set_projection_constants(k); }
   ProjectionConstants k;
 };
 
@@ -65,7 +65,7 @@ TEST_F(MeridianArc, TabulatedArcs) {
       { 90.0f,               exact(9997887.0)},   // the pole: the U.T.M. dialogue's limit
   };
   for (const Case& c : cases)
-    EXPECT_EQ(bits(geodesy::meridian_arc(k, c.latitude)), bits(c.arc)) << "latitude " << c.latitude;
+    EXPECT_EQ(bits(mapconv::geodesy::meridian_arc(k, c.latitude)), bits(c.arc)) << "latitude " << c.latitude;
 }
 
 TEST_F(MeridianArc, IsExactlyOddOverASweepOfLatitudes) {
@@ -75,13 +75,13 @@ TEST_F(MeridianArc, IsExactlyOddOverASweepOfLatitudes) {
   const std::uint32_t end = bits(90.0f);
   for (std::uint32_t b = 1; b <= end; b += 3571) {
     const float phi = std::bit_cast<float>(b);
-    const float north = geodesy::meridian_arc(k, phi);
-    const float south = geodesy::meridian_arc(k, -phi);
+    const float north = mapconv::geodesy::meridian_arc(k, phi);
+    const float south = mapconv::geodesy::meridian_arc(k, -phi);
     ASSERT_EQ(bits(south), bits(-north)) << "latitude " << phi;
   }
   for (float phi = 91; phi < 2e7f; phi *= 1.7f) {
     const float whole = static_cast<float>(static_cast<std::int32_t>(phi));
-    ASSERT_EQ(bits(geodesy::meridian_arc(k, -whole)), bits(-geodesy::meridian_arc(k, whole)))
+    ASSERT_EQ(bits(mapconv::geodesy::meridian_arc(k, -whole)), bits(-mapconv::geodesy::meridian_arc(k, whole)))
         << "latitude " << whole;
   }
 }

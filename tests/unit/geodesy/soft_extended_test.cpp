@@ -30,7 +30,7 @@
 
 namespace {
 
-using geodesy::SoftExtended;
+using mapconv::geodesy::SoftExtended;
 
 // The random and tie comparisons need the x87 as reference; elsewhere the tables alone run.
 #if defined(__SANITIZE_ADDRESS__)
@@ -465,8 +465,8 @@ TEST(SoftExtendedAgainstX87, PowersOfThreeAndFour) {
     const SoftExtended x = (i & 1) != 0 ? random_single(r) : SoftExtended(std::bit_cast<float>(static_cast<std::uint32_t>(r.next())));
     if (field_of(x) != 0 && (x.significand() >> 63) == 0) continue;  // refused: powl's fabs makes its NaN positive
     const long double v = to_x87(x);
-    c.report("power_3", x, "", geodesy::power_3(x), from_x87(std::pow(v, 3.0L)));
-    const SoftExtended p4 = geodesy::power_4(x), x87 = from_x87(std::pow(v, 4.0L));
+    c.report("power_3", x, "", mapconv::geodesy::power_3(x), from_x87(std::pow(v, 3.0L)));
+    const SoftExtended p4 = mapconv::geodesy::power_4(x), x87 = from_x87(std::pow(v, 4.0L));
     const int field = field_of(p4);
     if (field == 0 || field == 0x7FFF || same(p4, x87)) continue;
     const long double up = std::nextafter(to_x87(p4), HUGE_VALL), down = std::nextafter(to_x87(p4), 0.0L);
@@ -477,7 +477,7 @@ TEST(SoftExtendedAgainstX87, PowersOfThreeAndFour) {
   // Short significands: x^4 is exact, and must come out so.
   for (std::uint64_t m : {0x8000000000000000ull, 0xC000000000000000ull, 0xFFFF000000000000ull, 0xABCD000000000000ull}) {
     const SoftExtended x = pattern(0x3FFF, m);
-    EXPECT_PRED2(same, geodesy::power_4(x), (x * x) * (x * x)) << hex(x);
+    EXPECT_PRED2(same, mapconv::geodesy::power_4(x), (x * x) * (x * x)) << hex(x);
   }
 }
 

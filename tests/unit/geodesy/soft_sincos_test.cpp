@@ -23,8 +23,8 @@
 
 namespace {
 
-using geodesy::SoftExtended;
-using geodesy::soft_sincos::Recorded;
+using mapconv::geodesy::SoftExtended;
+using mapconv::geodesy::soft_sincos::Recorded;
 #if defined(__x86_64__)
 using sincos_stored::library_cosine;
 using sincos_stored::library_sine;
@@ -84,8 +84,8 @@ constexpr Edge edges[] = {
 TEST(SoftSinCos, EdgesGiveTheLibraryBits) {
   for (const Edge& e : edges) {
     SCOPED_TRACE(e.what);
-    EXPECT_EQ(bits_of(geodesy::sine(from(e.x))), e.sin);
-    EXPECT_EQ(bits_of(geodesy::cosine(from(e.x))), e.cos);
+    EXPECT_EQ(bits_of(mapconv::geodesy::sine(from(e.x))), e.sin);
+    EXPECT_EQ(bits_of(mapconv::geodesy::cosine(from(e.x))), e.cos);
 #if defined(__x86_64__)
     const long double x = sincos_stored::to_long_double(from(e.x));
     EXPECT_EQ(e.sin, bits_of(sincos_stored::to_soft(library_sine(x))));
@@ -99,8 +99,8 @@ TEST(SoftSinCos, EdgesGiveTheLibraryBits) {
 // neighbours 1 unit up. The evaluation must not claim to know their rounding; 2^-40
 // further on it must.
 TEST(SoftSinCos, NearHalfwayIsUndecided) {
-  using geodesy::soft_sincos::cosine_rounded;
-  using geodesy::soft_sincos::sine_rounded;
+  using mapconv::geodesy::soft_sincos::cosine_rounded;
+  using mapconv::geodesy::soft_sincos::sine_rounded;
   EXPECT_FALSE(sine_rounded(from({0x3FE1, 0xC000000000000000})).decided);
   EXPECT_FALSE(sine_rounded(from({0x3FE1, 0xC000000000000001})).decided);
   EXPECT_FALSE(cosine_rounded(from({0x3FDF, 0x8000000000000000})).decided);
@@ -125,8 +125,8 @@ std::vector<Recorded> not_the_library(std::span<const Recorded> table, bool cosi
 #endif
 
 TEST(SoftSinCos, TableEntriesAreReturnedAsRecorded) {
-  const auto table = geodesy::soft_sincos::sine_table();
-  const auto cos_table = geodesy::soft_sincos::cosine_table();
+  const auto table = mapconv::geodesy::soft_sincos::sine_table();
+  const auto cos_table = mapconv::geodesy::soft_sincos::cosine_table();
   for (int cosine = 0; cosine < 2; ++cosine) {
     const auto t = cosine ? cos_table : table;
     for (std::size_t i = 0; i < t.size(); ++i) {
@@ -140,7 +140,7 @@ TEST(SoftSinCos, TableEntriesAreReturnedAsRecorded) {
       ASSERT_EQ(r.sign_exponent & 0x8000, 0);
       const Bits x{r.sign_exponent, r.significand};
       const Bits result{r.result_sign_exponent, r.result_significand};
-      const auto f = cosine ? geodesy::cosine : geodesy::sine;
+      const auto f = cosine ? mapconv::geodesy::cosine : mapconv::geodesy::sine;
       EXPECT_EQ(bits_of(f(from(x))), result);
       // The negative argument: odd sine, even cosine.
       const Bits negative{static_cast<std::uint16_t>(r.sign_exponent | 0x8000), r.significand};
@@ -159,7 +159,7 @@ TEST(SoftSinCos, TableEntriesAreReturnedAsRecorded) {
 
 // The planted fault: one entry 1 ulp off must be caught by the check above.
 TEST(SoftSinCos, TableCheckCatchesAnEntryOneUlpOff) {
-  std::vector<Recorded> copy(geodesy::soft_sincos::sine_table().begin(), geodesy::soft_sincos::sine_table().end());
+  std::vector<Recorded> copy(mapconv::geodesy::soft_sincos::sine_table().begin(), mapconv::geodesy::soft_sincos::sine_table().end());
   if (copy.empty()) {
     const long double one = 1;
     const SoftExtended r = sincos_stored::to_soft(library_sine(one));
@@ -190,7 +190,7 @@ TEST(SoftSinCos, WithinAnUlpOfTheLibraryAndStoringTheSame) {
       const SoftExtended v = sincos_stored::to_soft(x);
       for (int cosine = 0; cosine < 2; ++cosine) {
         const long double library = cosine ? library_cosine(x) : library_sine(x);
-        const long double ours = sincos_stored::to_long_double(cosine ? geodesy::cosine(v) : geodesy::sine(v));
+        const long double ours = sincos_stored::to_long_double(cosine ? mapconv::geodesy::cosine(v) : mapconv::geodesy::sine(v));
         differ += !sincos_stored::same_bits(ours, library);
         ASSERT_LE(ulp_distance(ours, library), 1) << (cosine ? "cos " : "sin ") << static_cast<double>(x);
         ASSERT_EQ(sincos_stored::float_bits(static_cast<float>(ours)), sincos_stored::float_bits(static_cast<float>(library)))
@@ -204,10 +204,10 @@ TEST(SoftSinCos, WithinAnUlpOfTheLibraryAndStoringTheSame) {
 }
 
 sincos_stored::Value public_sine(long double x) {
-  return {sincos_stored::to_long_double(geodesy::sine(sincos_stored::to_soft(x))), true};
+  return {sincos_stored::to_long_double(mapconv::geodesy::sine(sincos_stored::to_soft(x))), true};
 }
 sincos_stored::Value public_cosine(long double x) {
-  return {sincos_stored::to_long_double(geodesy::cosine(sincos_stored::to_soft(x))), true};
+  return {sincos_stored::to_long_double(mapconv::geodesy::cosine(sincos_stored::to_soft(x))), true};
 }
 
 // The sweep's own comparison on a sample of latitudes, table included: nothing stored
@@ -247,8 +247,8 @@ TEST(SoftSinCos, OddSineEvenCosine) {
     const SoftExtended x = SoftExtended::from_bits(static_cast<std::uint16_t>(random() % 0x7FFF),
                                                    random() | 0x8000000000000000);
     const SoftExtended minus_x = -x;
-    ASSERT_EQ(bits_of(geodesy::sine(minus_x)), bits_of(-geodesy::sine(x)));
-    ASSERT_EQ(bits_of(geodesy::cosine(minus_x)), bits_of(geodesy::cosine(x)));
+    ASSERT_EQ(bits_of(mapconv::geodesy::sine(minus_x)), bits_of(-mapconv::geodesy::sine(x)));
+    ASSERT_EQ(bits_of(mapconv::geodesy::cosine(minus_x)), bits_of(mapconv::geodesy::cosine(x)));
     const long double l = sincos_stored::to_long_double(x);
     ASSERT_TRUE(sincos_stored::same_bits(library_sine(-l), -library_sine(l)));
     ASSERT_TRUE(sincos_stored::same_bits(library_cosine(-l), library_cosine(l)));
@@ -282,8 +282,8 @@ TEST(SoftSinCos, CorrectlyRoundedAgainstQuadruplePrecision) {
       frexpq(q, &e);
       const __float128 off_half = fabsq(fabsq(q - nearest) - ldexpq(1, e - 65));
       if (off_half <= ldexpq(fabsq(q), -108)) continue;
-      const auto r = cosine ? geodesy::soft_sincos::cosine_rounded(sincos_stored::to_soft(x))
-                            : geodesy::soft_sincos::sine_rounded(sincos_stored::to_soft(x));
+      const auto r = cosine ? mapconv::geodesy::soft_sincos::cosine_rounded(sincos_stored::to_soft(x))
+                            : mapconv::geodesy::soft_sincos::sine_rounded(sincos_stored::to_soft(x));
       ++compared;
       ASSERT_TRUE(sincos_stored::same_bits(sincos_stored::to_long_double(r.value), nearest))
           << (cosine ? "cos " : "sin ") << static_cast<double>(x);

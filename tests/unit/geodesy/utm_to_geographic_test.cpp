@@ -18,14 +18,14 @@ using geodesy_test::tabulated_inverse;
 
 class UtmToGeographic : public ::testing::Test {
  protected:
-  void SetUp() override { geodesy::set_projection_constants(k); }
-  geodesy::ProjectionConstants k;
+  void SetUp() override { mapconv::geodesy::set_projection_constants(k); }
+  mapconv::geodesy::ProjectionConstants k;
 };
 
 TEST_F(UtmToGeographic, TabulatedConversions) {
   for (const auto& c : tabulated_inverse) {
     float latitude = -1, longitude = -1;
-    geodesy::utm_to_geographic(k, c.zone, c.northing, c.easting, latitude, longitude);
+    mapconv::geodesy::utm_to_geographic(k, c.zone, c.northing, c.easting, latitude, longitude);
     EXPECT_EQ(bits(latitude), bits(c.latitude)) << c.zone << " " << c.northing << " " << c.easting;
     EXPECT_EQ(bits(longitude), bits(c.longitude)) << c.zone << " " << c.northing << " " << c.easting;
   }
@@ -33,7 +33,7 @@ TEST_F(UtmToGeographic, TabulatedConversions) {
 
 TEST_F(UtmToGeographic, SeriesBreakDownNearThePoleWithoutComplaint) {
   float latitude = 0, longitude = 0;
-  geodesy::utm_to_geographic(k, 13, 9997886, 501000, latitude, longitude);
+  mapconv::geodesy::utm_to_geographic(k, 13, 9997886, 501000, latitude, longitude);
   EXPECT_TRUE(std::isfinite(latitude) && std::isfinite(longitude));
   EXPECT_GT(std::fabs(latitude), 90);
   EXPECT_GT(std::fabs(longitude), 180);
@@ -49,8 +49,8 @@ TEST_F(UtmToGeographic, RoundTripAcrossAZoneStaysWithinAFewMetres) {
     for (float lon = 72; lon <= 78; lon += 0.125f) {
       std::int32_t zone;
       float northing, easting, lat_back, lon_back;
-      geodesy::geographic_to_utm(k, lat, lon, zone, northing, easting);
-      geodesy::utm_to_geographic(k, zone, northing, easting, lat_back, lon_back);
+      mapconv::geodesy::geographic_to_utm(k, lat, lon, zone, northing, easting);
+      mapconv::geodesy::utm_to_geographic(k, zone, northing, easting, lat_back, lon_back);
       worst_lat = std::max(worst_lat, std::fabs(lat_back - lat));
       worst_lon = std::max(worst_lon, std::fabs(lon_back - lon) * std::cos(lat * 0.0174532925f));
       ASSERT_EQ(zone, lon == 72 ? 19 : 18);
@@ -86,7 +86,7 @@ TEST_F(UtmToGeographic, EveryNorthingEnds) {
   };
   for (const Case& c : cases) {
     float latitude = 0, longitude = 0;
-    geodesy::utm_to_geographic(k, 13, c.northing, 500000, latitude, longitude);
+    mapconv::geodesy::utm_to_geographic(k, 13, c.northing, 500000, latitude, longitude);
     if (c.found) {
       EXPECT_TRUE(std::isfinite(latitude)) << c.northing;
       EXPECT_EQ(bits(longitude), bits(105.0f)) << c.northing;  // x = 0: the meridian itself
@@ -108,21 +108,21 @@ TEST_F(UtmToGeographic, CentralMeridianWrapsInThirtyTwoBits) {
   };
   for (const Case& c : cases) {
     float latitude = 0, longitude = 0;
-    geodesy::utm_to_geographic(k, c.zone, 4982733, 500000, latitude, longitude);
+    mapconv::geodesy::utm_to_geographic(k, c.zone, 4982733, 500000, latitude, longitude);
     EXPECT_EQ(bits(latitude), bits(45.0f)) << c.zone;
     EXPECT_EQ(bits(longitude), bits(c.longitude)) << c.zone;
   }
 }
 
 // The search over whole degrees one at a time, as the footpoint latitude defines it.
-float footpoint_by_single_steps(const geodesy::ProjectionConstants& k, float n) {
+float footpoint_by_single_steps(const mapconv::geodesy::ProjectionConstants& k, float n) {
   float g = static_cast<float>(static_cast<std::int32_t>(static_cast<double>(n) / 110523 + 1)) - 1;
-  float m = geodesy::extended::meridian_arc(k, g);
-  while (n < m) m = geodesy::extended::meridian_arc(k, g -= 1);
-  const float dm = geodesy::extended::meridian_arc(k, g + 1) - m;
-  const float phi_a = static_cast<float>((static_cast<geodesy::Extended>(n) - m) / dm + g);
-  const float m_a = geodesy::extended::meridian_arc(k, phi_a);
-  return static_cast<float>((static_cast<geodesy::Extended>(n) - m_a) / dm + phi_a);
+  float m = mapconv::geodesy::extended::meridian_arc(k, g);
+  while (n < m) m = mapconv::geodesy::extended::meridian_arc(k, g -= 1);
+  const float dm = mapconv::geodesy::extended::meridian_arc(k, g + 1) - m;
+  const float phi_a = static_cast<float>((static_cast<mapconv::geodesy::Extended>(n) - m) / dm + g);
+  const float m_a = mapconv::geodesy::extended::meridian_arc(k, phi_a);
+  return static_cast<float>((static_cast<mapconv::geodesy::Extended>(n) - m_a) / dm + phi_a);
 }
 
 TEST_F(UtmToGeographic, FarNorthingsFindTheirDegreeInAFewSteps) {
@@ -130,7 +130,7 @@ TEST_F(UtmToGeographic, FarNorthingsFindTheirDegreeInAFewSteps) {
   // search skips the degrees whose arc is surely above and lands on the same one.
   for (float n : {9997886.0f, 1e9f, 1e11f, 3.3333e11f, 1e12f, 1.8e12f, 1.85e12f}) {
     int arcs = 0;
-    const float phi = geodesy::extended::footpoint_latitude(k, n, &arcs);
+    const float phi = mapconv::geodesy::extended::footpoint_latitude(k, n, &arcs);
     EXPECT_LE(arcs, 8) << n;
     EXPECT_EQ(bits(phi), bits(footpoint_by_single_steps(k, n))) << n;
   }

@@ -25,12 +25,12 @@ using geodesy_sample::standard_constants;
 // The definition every form must reproduce.
 void reference_forward(float latitude, float longitude, std::int32_t& zone, float& northing,
                        float& easting) {
-  geodesy::extended::geographic_to_utm(standard_constants(), latitude, longitude, zone, northing, easting);
+  mapconv::geodesy::extended::geographic_to_utm(standard_constants(), latitude, longitude, zone, northing, easting);
 }
 
 void reference_inverse(std::int32_t zone, float northing, float easting, float& latitude,
                        float& longitude) {
-  geodesy::extended::utm_to_geographic(standard_constants(), zone, northing, easting, latitude, longitude);
+  mapconv::geodesy::extended::utm_to_geographic(standard_constants(), zone, northing, easting, latitude, longitude);
 }
 
 struct Geographic {
@@ -76,7 +76,7 @@ void forward_reference(const Geographic& in, Grid& out) {
 }
 
 void forward_spans(const Geographic& in, Grid& out) {
-  geodesy::geographic_to_utm(standard_constants(), in.latitudes, in.longitudes, out.zones, out.northings,
+  mapconv::geodesy::geographic_to_utm(standard_constants(), in.latitudes, in.longitudes, out.zones, out.northings,
                              out.eastings);
 }
 
@@ -86,7 +86,7 @@ void inverse_reference(const Grid& in, Geographic& out) {
 }
 
 void inverse_spans(const Grid& in, Geographic& out) {
-  geodesy::utm_to_geographic(standard_constants(), in.zones, in.northings, in.eastings, out.latitudes,
+  mapconv::geodesy::utm_to_geographic(standard_constants(), in.zones, in.northings, in.eastings, out.latitudes,
                              out.longitudes);
 }
 
@@ -215,7 +215,7 @@ TEST_P(VectorForm, RunsTheFormItIsPinnedTo) {
                                : target == HWY_AVX3 || target == HWY_AVX3_DL ? 8
                                : target == HWY_SCALAR || target == HWY_EMU128 ? 1
                                                                              : 2;
-  EXPECT_EQ(geodesy::vector_lanes(), expected);
+  EXPECT_EQ(mapconv::geodesy::vector_lanes(), expected);
 }
 
 TEST_P(VectorForm, TabulatedConversions) {
@@ -286,7 +286,7 @@ TEST_P(VectorForm, ConvertsInPlace) {
   const Grid expected_grid = forward_through(geo, forward_reference);
   std::vector<std::int32_t> zones(geo.size());
   std::vector<float> lat = geo.latitudes, lon = geo.longitudes;
-  geodesy::geographic_to_utm(standard_constants(), lat, lon, zones, lat, lon);
+  mapconv::geodesy::geographic_to_utm(standard_constants(), lat, lon, zones, lat, lon);
   expect_same_grid(expected_grid, Grid{zones, lat, lon}, geo);
 
   Grid grid = outside_grid();
@@ -294,7 +294,7 @@ TEST_P(VectorForm, ConvertsInPlace) {
     grid.add(random_grid().zones[i], random_grid().northings[i], random_grid().eastings[i]);
   const Geographic expected_geo = inverse_through(grid, inverse_reference);
   std::vector<float> northing = grid.northings, easting = grid.eastings;
-  geodesy::utm_to_geographic(standard_constants(), grid.zones, northing, easting, northing, easting);
+  mapconv::geodesy::utm_to_geographic(standard_constants(), grid.zones, northing, easting, northing, easting);
   expect_same_geographic(expected_geo, Geographic{northing, easting}, grid);
 }
 
@@ -302,7 +302,7 @@ std::string target_name(const testing::TestParamInfo<std::int64_t>& info) {
   return hwy::TargetName(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTarget, VectorForm, testing::ValuesIn(geodesy::vector_targets()),
+INSTANTIATE_TEST_SUITE_P(EveryTarget, VectorForm, testing::ValuesIn(mapconv::geodesy::vector_targets()),
                          target_name);
 
 }  // namespace

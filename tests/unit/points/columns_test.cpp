@@ -50,16 +50,16 @@ struct Columns {
 };
 
 TEST(PointColumns, EveryFormGivesWhatThePointStepsGive) {
-    geodesy::ProjectionConstants k;
-    geodesy::set_projection_constants(k);
+    mapconv::geodesy::ProjectionConstants k;
+    mapconv::geodesy::set_projection_constants(k);
     std::mt19937 random(11);
     std::uniform_real_distribution<float> latitude(-90, 90), longitude(-200, 180),
         northing(-1e7f, 9997886), easting(-1e6f, 2e6f), minutes(-75, 75);
     std::uniform_int_distribution<std::int32_t> zone(0, 61), whole_latitude(-90, 90),
         whole_longitude(-180, 180);
     constexpr std::size_t n = 2000;
-    using Step = void (*)(const geodesy::ProjectionConstants&, points::Point&);
-    using ColumnStep = void (*)(const geodesy::ProjectionConstants&, const points::PointColumns&);
+    using Step = void (*)(const mapconv::geodesy::ProjectionConstants&, points::Point&);
+    using ColumnStep = void (*)(const mapconv::geodesy::ProjectionConstants&, const points::PointColumns&);
     const std::pair<Step, ColumnStep> forms[] = {
         {points::convert_from_utm, points::convert_from_utm},
         {points::convert_from_degrees, points::convert_from_degrees},
@@ -82,8 +82,8 @@ TEST(PointColumns, EveryFormGivesWhatThePointStepsGive) {
 }
 
 TEST(PointColumns, ColumnsOfDifferentLengthsAreRefusedBeforeAnythingIsWritten) {
-    geodesy::ProjectionConstants k;
-    geodesy::set_projection_constants(k);
+    mapconv::geodesy::ProjectionConstants k;
+    mapconv::geodesy::set_projection_constants(k);
     Columns c(3);
     c.latitude_minutes.resize(2);
     c.latitudes = {1, 2, 3};

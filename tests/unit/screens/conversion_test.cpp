@@ -19,7 +19,7 @@ namespace keys = platform::keys;
 struct Conversion : testing_support::HeadlessMachine {
     Session session{machine};
 
-    Conversion() { geodesy::set_projection_constants(session.constants); }
+    Conversion() { mapconv::geodesy::set_projection_constants(session.constants); }
 
     // Runs one dialogue of the mode on a fresh conversion screen with replies from a file.
     void run(int mode, std::string_view replies) {
