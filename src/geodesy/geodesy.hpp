@@ -8,10 +8,15 @@
 // mode the caller has set. Integers follow the x87 machine's rules: a real converted
 // to a 32-bit integer that does not fit, or NaN, becomes the integer indefinite
 // -2147483648, and 32-bit integer arithmetic wraps. No I/O and no state: the caller
-// owns the one ProjectionConstants record and passes it in.
+// owns the ProjectionConstants record it passes in, or passes clarke1866()'s.
+// The single-point functions need C++17; the span forms C++20.
 
 #include <cstdint>
+#if __cplusplus >= 202002L
 #include <span>
+#endif
+
+#include "geodesy.h"  // the C interface, and the version macros MAPCONV_GEODESY_VERSION*
 
 namespace mapconv::geodesy {
 
@@ -31,8 +36,12 @@ struct ProjectionConstants {
   float sin_squared_one_second = 0;       // (sin 1")^2
 };
 
-// Writes all twelve constants; every other operation needs it to have run.
+// Writes all twelve constants into a record of the caller's; the operations read a
+// record so written (one left at 0 gives NaN and zeros, not an error).
 void set_projection_constants(ProjectionConstants& k);
+
+// The record written by set_projection_constants, ready: Clarke 1866, k0 0.9996.
+const ProjectionConstants& clarke1866();
 
 // Meridian arc from the equator to latitude (degrees), times k0, in metres;
 // negative in the south, and exactly odd: meridian_arc(-x) == -meridian_arc(x).
@@ -57,6 +66,29 @@ void geographic_to_utm(const ProjectionConstants& k, float latitude, float longi
 void utm_to_geographic(const ProjectionConstants& k, std::int32_t zone, float northing,
                        float easting, float& latitude, float& longitude);
 
+// The same two conversions with their results as a value.
+struct Utm {
+  std::int32_t zone;
+  float northing;
+  float easting;
+};
+struct Geographic {
+  float latitude;
+  float longitude;
+};
+inline Utm geographic_to_utm(const ProjectionConstants& k, float latitude, float longitude) {
+  Utm u{};
+  geographic_to_utm(k, latitude, longitude, u.zone, u.northing, u.easting);
+  return u;
+}
+inline Geographic utm_to_geographic(const ProjectionConstants& k, std::int32_t zone,
+                                    float northing, float easting) {
+  Geographic g{};
+  utm_to_geographic(k, zone, northing, easting, g.latitude, g.longitude);
+  return g;
+}
+
+#if __cplusplus >= 202002L
 // The same conversions over many points, element by element: every output is the one
 // the single-point function gives for that element. All spans have the same length
 // (checked: a mismatch throws std::invalid_argument before anything is written). An
@@ -67,6 +99,7 @@ void geographic_to_utm(const ProjectionConstants& k, std::span<const float> lati
 void utm_to_geographic(const ProjectionConstants& k, std::span<const std::int32_t> zones,
                        std::span<const float> northings, std::span<const float> eastings,
                        std::span<float> latitudes, std::span<float> longitudes);
+#endif
 
 // Whole degrees plus minutes, both carrying the angle's sign, as decimal degrees.
 float degrees_minutes_to_degrees(std::int32_t degrees, float minutes);

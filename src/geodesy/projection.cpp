@@ -25,6 +25,15 @@ void set_projection_constants(ProjectionConstants& k) {
   k.sin_squared_one_second = sin_squared_one_second;
 }
 
+const ProjectionConstants& clarke1866() {
+  static const ProjectionConstants k = [] {
+    ProjectionConstants filled;
+    set_projection_constants(filled);
+    return filled;
+  }();
+  return k;
+}
+
 template <ExtendedNumber X>
 float extended::meridian_arc(const ProjectionConstants& k, float latitude) {
   const Stored r = store(X(latitude) * k.degrees_to_radians);
