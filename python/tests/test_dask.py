@@ -57,36 +57,66 @@ def test_frames_with_other_column_names_and_missing_values():
                                          latitude="φ", longitude="λ", zone=0,
                                          northing="N", easting="E").compute()
     assert list(utm.columns) == ["φ", "λ", 0, "N", "E"]
-    assert list(utm[0]) == [18, 18, 34]
-    assert utm["N"][0] == np.float32(5038400.5) and np.isnan(utm["N"][1])
+    # A missing latitude is a missing point: nullable results, missing there, as the
+    # ufuncs give them on the pandas array outside Dask.
+    assert [str(utm[c].dtype) for c in (0, "N", "E")] == ["Int32", "Float32", "Float32"]
+    assert utm[0].isna().tolist() == [False, True, False]
+    assert utm[0][0] == 18 and utm[0][2] == 34
+    assert utm["N"][0] == np.float32(5038400.5) and utm["N"].isna()[1]
     with pytest.raises(KeyError):
         mapconv.dask.geographic_to_utm(dd.from_pandas(points, npartitions=2))
     with pytest.raises(TypeError):
         mapconv.dask.geographic_to_utm(points)
+    with pytest.raises(TypeError, match="_arrays"):
+        mapconv.dask.geographic_to_utm(da.zeros(3), da.zeros(3))
 
 
-def test_arrays_broadcast_block_by_block(monkeypatch):
+def test_nullable_zones_give_the_same_missing_points_in_numpy_and_dask():
+    points = pd.DataFrame({"zone": pd.array([18, None, 13, None], dtype="Int32"),
+                           "northing": [5038400.5, 5e6, 4427547.5, np.nan],
+                           "easting": pd.array([460935.4375, 5e5, 5e5, 5e5], dtype="Float64")})
+    lazy = mapconv.dask.utm_to_geographic(dd.from_pandas(points, npartitions=3))
+    assert [str(t) for t in lazy.dtypes[3:]] == ["Float32", "Float32"]
+    frame = lazy.compute(scheduler="synchronous")
+    lat, lon = mapconv.utm_to_geographic(points["zone"].array, points["northing"].to_numpy(),
+                                         points["easting"].array)
+    for name, values in (("lat", lat), ("lon", lon)):
+        assert frame[name].isna().tolist() == [False, True, False, True], name
+        assert frame[name].array.equals(values), name
+
+
+def counted_tasks(collections, prefix):
+    """Runs the collections on this thread; how many tasks of the named layer ran."""
+    from dask.callbacks import Callback
+    keys = []
+
+    class Count(Callback):
+        def _pretask(self, key, dsk, state):
+            keys.append(key[0] if isinstance(key, tuple) else key)
+    with Count():
+        computed = dask.compute(*collections, scheduler="synchronous")
+    return computed, sum(1 for k in keys if k.rsplit("-", 1)[0] == prefix)
+
+
+def test_arrays_broadcast_block_by_block():
     rng = np.random.default_rng(5)
     lat = rng.uniform(-80, 84, (60, 1)).astype(np.float32)
     lon = rng.uniform(-180, 180, (1, 50))
-    outputs = mapconv.dask.geographic_to_utm(da.from_array(lat, chunks=(7, 1)),
-                                             da.from_array(lon, chunks=(1, 13)))
+    outputs = mapconv.dask.geographic_to_utm_arrays(da.from_array(lat, chunks=(7, 1)),
+                                                    da.from_array(lon, chunks=(1, 13)))
     assert [o.dtype for o in outputs] == [np.int32, np.float32, np.float32]
     assert all(o.shape == (60, 50) for o in outputs)
-    convert, calls = mapconv.geographic_to_utm, []
-    monkeypatch.setattr(mapconv, "geographic_to_utm", lambda *a: calls.append(1) or convert(*a))
-    computed = dask.compute(*outputs, scheduler="synchronous")
-    monkeypatch.undo()
-    assert len(calls) == outputs[0].npartitions == 9 * 4  # once a block for all three
+    computed, calls = counted_tasks(outputs, "geographic_to_utm")
+    assert calls == outputs[0].npartitions == 9 * 4  # once a block for all three
     for name, got, want in zip(("zone", "northing", "easting"), computed,
                                mapconv.geographic_to_utm(lat, lon)):
         assert_same_bits(got, want, name)
-    back = mapconv.dask.utm_to_geographic(*outputs)
+    back = mapconv.dask.utm_to_geographic_arrays(*outputs)
     for name, got, want in zip(("latitude", "longitude"),
                                dask.compute(*back, scheduler="synchronous"),
                                mapconv.utm_to_geographic(*computed)):
         assert_same_bits(got, want, name)
-    zone, northing, easting = dask.compute(*mapconv.dask.geographic_to_utm(
+    zone, northing, easting = dask.compute(*mapconv.dask.geographic_to_utm_arrays(
         da.from_array(np.float32(45.5)), 75.5), scheduler="synchronous")
     assert (zone, northing, easting) == (18, np.float32(5038400.5), np.float32(460935.4375))
 

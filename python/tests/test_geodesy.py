@@ -213,16 +213,14 @@ WRONG_VALUES = [
     (lambda: mapconv.geographic_to_utm(45.5 + 1j, 75.5),          TypeError),
     (lambda: mapconv.geographic_to_utm(np.datetime64("2024-01-01"), 75.5), TypeError),
     (lambda: mapconv.geographic_to_utm(np.zeros(2, "i4,f4"), 75.5), TypeError),
-    (lambda: mapconv.geographic_to_utm(np.array(["x", 1.0], dtype=object), 75.5), ValueError),
-    (lambda: mapconv.utm_to_geographic(13.5, 4.9e6, 5e5),         ValueError),  # not whole
-    (lambda: mapconv.utm_to_geographic(np.nan, 4.9e6, 5e5),       ValueError),
-    (lambda: mapconv.utm_to_geographic(np.inf, 4.9e6, 5e5),       ValueError),
-    (lambda: mapconv.utm_to_geographic(2**31, 4.9e6, 5e5),        ValueError),  # not wrapped
-    (lambda: mapconv.utm_to_geographic([13, -2**31 - 1], 4.9e6, 5e5), ValueError),
-    (lambda: mapconv.utm_to_geographic(2**70, 4.9e6, 5e5),        ValueError),
-    (lambda: mapconv.utm_to_geographic(np.uint64(2**64 - 1), 4.9e6, 5e5), ValueError),
-    (lambda: mapconv.degrees_minutes_to_degrees(2.5, 30.0),       ValueError),
+    (lambda: mapconv.geographic_to_utm(np.array(["x", 1.0], dtype=object), 75.5), TypeError),
     (lambda: mapconv.utm_to_geographic("13", 4.9e6, 5e5),         TypeError),
+    (lambda: mapconv.geographic_to_utm(np.longdouble(45), 75.5),  TypeError),  # not cast down
+    # The rows store their zone as one point's: what is not an int32 value is refused.
+    (lambda: mapconv.results_row(13.5, 4.9e6, 5e5, 45.0, 75.0),   ValueError),  # not whole
+    (lambda: mapconv.results_row(np.nan, 4.9e6, 5e5, 45.0, 75.0), ValueError),
+    (lambda: mapconv.results_row(2**31, 4.9e6, 5e5, 45.0, 75.0),  ValueError),  # not wrapped
+    (lambda: mapconv.results_rows([13, -2**31 - 1], 4.9e6, 5e5, 45.0, 75.0), ValueError),
 ]
 
 
@@ -285,9 +283,12 @@ def test_contiguous_inputs_of_the_stored_types_are_not_copied():
     assert peak_bytes(lambda: mapconv.geographic_to_utm(lat, frozen)) < 3 * n * 4 + slack
     assert peak_bytes(lambda: mapconv.utm_to_geographic(zone, lat, lon)) < 2 * n * 4 + slack
     assert peak_bytes(lambda: mapconv.meridian_arc(lat)) < n * 4 + slack
-    # The measurement sees a copy: a float64 input has to be converted.
-    assert peak_bytes(lambda: mapconv.geographic_to_utm(lat, lon.astype(np.float64))) >= 4 * n * 4
-    # Broadcasting gathers in small chunks, never a full copy.
+    # The measurement sees a copy: the float64 array made here is 2 * n * 4 bytes.
+    wide = lon.astype(np.float64)
+    assert peak_bytes(lambda: (wide.copy(), mapconv.geographic_to_utm(lat, lon))) >= 5 * n * 4
+    # A float64 input is rounded in small chunks, and a broadcast one gathered so: never a
+    # full copy.
+    assert peak_bytes(lambda: mapconv.geographic_to_utm(lat, wide)) < 3 * n * 4 + slack
     assert peak_bytes(lambda: mapconv.geographic_to_utm(lat, np.float32(75.5))) < 3 * n * 4 + slack
 
 
