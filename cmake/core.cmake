@@ -1,7 +1,8 @@
 # The portable core alone: the geodesy and the number reader with their unit tests and
 # the comparison with the native build's bits. Nothing else (terminal, ncurses, command
-# line, TBB, Python, manual pages, packages) is looked for, so it cross-builds with
-# only a compiler, GoogleTest's sources and Highway's headers.
+# line, TBB, manual pages, packages) is looked for, so it cross-builds with only a
+# compiler, GoogleTest's sources and Highway's headers. Natively the conversion core and
+# the Python package over it come too: what `pip install .` builds.
 include(${CMAKE_CURRENT_LIST_DIR}/highway.cmake)
 
 if(EMSCRIPTEN)
@@ -19,6 +20,12 @@ endif()
 add_subdirectory(src/platform)
 add_subdirectory(src/geodesy)
 add_subdirectory(src/textio)
+if(NOT CMAKE_CROSSCOMPILING)
+  add_subdirectory(src/points)
+  if(MAPCONV_PYTHON)
+    add_subdirectory(python)
+  endif()
+endif()
 
 if(MAPCONV_TESTS)
   include(${CMAKE_CURRENT_LIST_DIR}/googletest.cmake)

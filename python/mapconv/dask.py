@@ -152,7 +152,7 @@ for _name, _function in [("geographic_to_utm", geographic_to_utm_arrays),
 def _map_partitions(frame: _frames.DataFrame, convert: Callable[..., pd.DataFrame],
                     *names: Hashable) -> _frames.DataFrame:
     if not isinstance(frame, _frames.DataFrame):
-        raise TypeError(f"a Dask _frames.DataFrame expected, not {type(frame).__name__}"
+        raise TypeError(f"a Dask DataFrame expected, not {type(frame).__name__}"
                         " (Dask Arrays: the *_arrays functions, or the ufuncs themselves)")
     # The empty frame that stands for every partition, converted: the columns and types of
     # the result, known without computing anything.

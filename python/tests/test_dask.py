@@ -4,6 +4,7 @@ import logging
 import os
 import signal
 import time
+from pathlib import Path
 
 import dask
 import dask.array as da
@@ -167,8 +168,8 @@ def test_cluster_gives_the_single_process_bits_both_ways(client, points, single_
     frame_result = client.compute(both_ways(dd.from_pandas(points, npartitions=PARTITIONS)))
     lat = da.from_array(points["lat"].to_numpy(), chunks=POINTS // PARTITIONS)
     lon = da.from_array(points["lon"].to_numpy(), chunks=POINTS // PARTITIONS)
-    utm = mapconv.dask.geographic_to_utm(lat, lon)
-    arrays = client.compute([*utm, *mapconv.dask.utm_to_geographic(*utm)])
+    utm = mapconv.geographic_to_utm(lat, lon)  # the ufuncs, sent to the workers
+    arrays = client.compute([*utm, *mapconv.utm_to_geographic(*utm)])
     assert_as_single_process(frame_result.result(), single_process)
     for name, future in zip(single_process, arrays):
         assert_same_bits(future.result(), single_process[name], name)
@@ -211,3 +212,27 @@ def test_cluster_result_is_complete_after_a_worker_is_killed(client, points, sin
     assert client.run_on_scheduler(times_computed) >= PARTITIONS + held[victim]
     client.wait_for_workers(2, timeout=60)
     assert pid not in client.run(os.getpid).values()
+
+
+@pytest.mark.cluster
+def test_readme_example_runs_as_a_script(tmp_path):
+    # The README's example, saved as a script as a user would: Client() starts worker
+    # processes that import the script again, and it has to end, with the right numbers.
+    import re
+    import subprocess
+    import sys
+    readme = (Path(__file__).resolve().parents[2] / "README.md").read_text()
+    blocks = re.findall(r"```python\n(.*?)```", readme, re.S)
+    script = next(b for b in blocks if "Client()" in b)
+    script = script.replace("Client()", "Client(n_workers=2, threads_per_worker=1, "
+                                        "dashboard_address=None)")
+    (tmp_path / "example.py").write_text(script)
+    points = frame(400, seed=8)
+    for i in range(2):
+        points.iloc[i * 200:(i + 1) * 200].to_csv(tmp_path / f"points-{i}.csv", index=False)
+    subprocess.run([sys.executable, "example.py"], cwd=tmp_path, check=True, timeout=120,
+                   env={**os.environ, "PYTHONPATH": os.path.dirname(mapconv.__path__[0])})
+    written = pd.concat(pd.read_csv(tmp_path / f"utm-{i}.csv") for i in range(2))
+    zone, northing, easting = mapconv.geographic_to_utm(points["lat"], points["lon"])
+    assert_same_bits(written["zone"].to_numpy(np.int32), zone.to_numpy(), "zone")
+    assert_same_bits(written["northing"].to_numpy(np.float32), northing.to_numpy(), "northing")
