@@ -1,4 +1,5 @@
-"""Points per second of mapconv.dask on a LocalCluster of 1, 2 and 4 worker processes.
+"""Points per second of the ufuncs on Dask Arrays (mapconv.dask imported) on a LocalCluster
+of 1, 2 and 4 worker processes.
 
 The points are made and kept on the workers first, so the time is that of the
 conversion and of the scheduler, not of sending data. Both directions, one chunk per
@@ -66,9 +67,9 @@ def main():
             forward = inverse = float("inf")
             for seed in range(3):
                 lat, lon = points_on_workers(client, n, step, seed)
-                took, utm = timed(client, mapconv.dask.geographic_to_utm(lat, lon))
+                took, utm = timed(client, mapconv.geographic_to_utm(lat, lon))
                 forward = min(forward, took)
-                took, _ = timed(client, mapconv.dask.utm_to_geographic(*utm))
+                took, _ = timed(client, mapconv.utm_to_geographic(*utm))
                 inverse = min(inverse, took)
                 del lat, lon, utm, _
             rates = n / forward, n / inverse
