@@ -11,20 +11,11 @@
 
 #include "batch/line_fields.hpp"
 #include "textio/conversion.hpp"
+#include "bench_points.hpp"
 
 namespace {
 
-// The points of bench_batch, in the same notation: zone 18, six decimals, four for minutes.
-class Points {
-public:
-    double uniform(double low, double high) {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return low + (high - low) * static_cast<double>(state_ >> 11) / 9007199254740992.0;
-    }
-
-private:
-    std::uint64_t state_ = 1866;
-};
+using bench_batch::Points;  // bench_batch's points, in the same notation
 
 std::vector<std::string> lines_of(batch::Form form, int count) {
     Points random;
