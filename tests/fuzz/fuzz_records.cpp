@@ -1,12 +1,12 @@
-// Any point, line number, reason and carried text through the record writer, in every
-// format and convention: each record written parses back, by a reader written apart from
+// Any point, file name, line number, reason and carried text through the record writer,
+// in every format and convention: each record written parses back, by a reader written apart from
 // the writer, to the same values bit for bit (RFC 4180 CSV with its header, JSON with
 // well-formed UTF-8 strings, the 68-column row), carried text and reason included.
 //
 // Byte 0: bits 0-1 the format (3 is jsonl too), bit 2 a rejected line, bit 3 --east,
-// bit 4 --lon-lat. Then 36 bytes of the point's fields, 8 of the line number, and the
-// rest: the reason up to a zero byte, then the carried text (line ends taken out, as a
-// line has none).
+// bit 4 --lon-lat, bit 5 --mark-rejected. Then 36 bytes of the point's fields, 8 of the
+// line number, and the rest: the reason up to a zero byte, the file name up to the next,
+// then the carried text (line ends taken out, as a line has none).
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -300,20 +300,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view rest(reinterpret_cast<const char*>(data + fixed), size - fixed);
     const std::size_t zero = std::min(rest.find('\0'), rest.size());
     const std::string reason(rest.substr(0, zero));
-    std::string carried(rest.substr(std::min(zero + 1, rest.size())));
+    const std::string_view after = rest.substr(std::min(zero + 1, rest.size()));
+    const std::size_t second = std::min(after.find('\0'), after.size());
+    const std::string file(after.substr(0, second));
+    std::string carried(after.substr(std::min(second + 1, after.size())));
     std::erase(carried, '\n');
+    const bool marked = (choice & 32) != 0;
 
     std::string out(batch::header(format, cv));
     const std::size_t header_size = out.size();
     if (rejected) {
-        batch::append_rejected(out, format, line, reason, carried);
+        batch::append_rejected(out, format, {file, line}, reason, carried, marked);
     } else {
-        batch::append_point(out, format, line, p, carried, cv);
+        batch::append_point(out, format, {file, line}, p, carried, cv);
     }
 
     if (format == batch::Format::row) {
         if (rejected) {
-            if (!out.empty()) finding("a row for a rejected line", out);
+            const std::string marker =
+                std::string(batch::rejected_marker) + (carried.empty() ? "" : " " + carried) + "\n";
+            if (out != (marked ? marker : std::string())) finding("a rejected line's row", out);
             return 0;
         }
         const std::string tail = carried.empty() ? "\n" : " " + carried + "\n";
@@ -334,13 +340,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!names || text.size() != out.size() - header_size) finding("the CSV header", out);
         const auto record = csv_record(text);
         if (!record || !text.empty()) finding("not one CSV record", out);
-        if (names->size() != 14 || record->size() != 14) finding("a CSV record of other than 14 fields", out);
+        if (names->size() != 15 || record->size() != 15) finding("a CSV record of other than 15 fields", out);
         const auto field = [&](const std::string& name) -> const std::string& {
             for (std::size_t i = 0; i < names->size(); ++i) {
                 if ((*names)[i] == name) return (*record)[i];
             }
             finding("a CSV column missing", out);
         };
+        if (field("file") != file) finding("CSV file", out);
         if (!same_integer(field("line"), static_cast<std::int64_t>(line))) finding("CSV line", out);
         if (field("carried") != carried) finding("CSV carried text", out);
         if (rejected) {
@@ -350,7 +357,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             return 0;
         }
-        std::size_t column = 1;
+        std::size_t column = 2;  // after file and line
         for (const Expected& e : values) {
             if ((*names)[column++] != e.name) finding("CSV columns out of order", out);
             const std::string& f = field(e.name);
@@ -373,6 +380,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (it == object->end()) finding("a JSON member missing", out);
         return it->second;
     };
+    const JsonValue& f = member("file");
+    if (f.kind != JsonValue::string || (valid_utf8(file) && f.text != file)) finding("JSON file", out);
     const JsonValue& l = member("line");
     if (l.kind != JsonValue::number || !same_integer(l.text, static_cast<std::int64_t>(line))) finding("JSON line", out);
     const JsonValue& c = member("carried");
@@ -380,7 +389,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (rejected) {
         const JsonValue& r = member("error");
         if (r.kind != JsonValue::string || (valid_utf8(reason) && r.text != reason)) finding("JSON reason", out);
-        if (object->size() != 3) finding("values in a rejected JSON record", out);
+        if (object->size() != 4) finding("values in a rejected JSON record", out);
         return 0;
     }
     for (const Expected& e : values) {
