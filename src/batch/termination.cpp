@@ -11,6 +11,15 @@ namespace {
 
 int wake_fd = -1;
 
+// The caller may have closed 0, 1 or 2: a pipe there would be read as the input, or
+// take a signal's wake-up byte with it.
+int above_standard(int fd) {
+    if (fd < 0 || fd > STDERR_FILENO) return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    ::close(fd);
+    return moved;
+}
+
 extern "C" void on_termination(int signal) {
     const int saved = errno;
     const char number = static_cast<char>(signal);
@@ -23,6 +32,13 @@ extern "C" void on_termination(int signal) {
 TerminationGuard::TerminationGuard(Output& output, Progress& progress)
     : output_(output), progress_(progress) {
     if (::pipe2(wake_, O_CLOEXEC) != 0) return;  // then signals act as they would have
+    wake_[0] = above_standard(wake_[0]);
+    wake_[1] = above_standard(wake_[1]);
+    if (wake_[0] < 0 || wake_[1] < 0) {
+        if (wake_[0] >= 0) ::close(wake_[0]);
+        if (wake_[1] >= 0) ::close(wake_[1]);
+        return;
+    }
     wake_fd = wake_[1];
     watcher_ = std::thread([this] { watch(); });
     for (std::size_t i = 0; i < std::size(signals); ++i) {

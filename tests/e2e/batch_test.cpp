@@ -230,6 +230,49 @@ TEST(BatchCommand, AClosedPipeEndsTheRun) {
     }
 }
 
+// A caller that closed standard input or error: the program's own pipe must not take
+// their place, where it was read as the input (and swallowed SIGTERM's wake-up, so the
+// run hung for good).
+TEST(BatchCommand, ClosedStandardDescriptorsAreNotTheProgramsOwn) {
+    for (const int closed : {0, 2}) {
+        SCOPED_TRACE(closed);
+        const int input = memory_file("45 75\n");
+        const int out = memory_file("");
+        const int err = memory_file("");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(input, 0);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            ::close(closed);
+            ::execl(batch_binary.c_str(), batch_binary.c_str(), "-f", "degrees", nullptr);
+            ::_exit(127);
+        }
+        int wait_status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        pid_t ended = 0;
+        while ((ended = ::waitpid(pid, &wait_status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() < deadline) {
+            ::usleep(10000);
+        }
+        if (ended == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &wait_status, 0);
+            ADD_FAILURE() << "still running after 20 s";
+        }
+        if (closed == 0) {
+            EXPECT_EQ(status_of(wait_status), 2);
+            EXPECT_EQ(contents(err), "mapconv-batch: <stdin>: Bad file descriptor\n");
+        } else {
+            EXPECT_EQ(status_of(wait_status), 0);
+            EXPECT_EQ(contents(out).substr(0, 6), "  18  ");
+        }
+        ::close(input);
+        ::close(out);
+        ::close(err);
+    }
+}
+
 // On a machine with fewer processors than jobs, TBB cut the arena down and said so on
 // standard error, so the messages of -j 8 differed from those of -j 1.
 TEST(BatchCommand, MoreJobsThanProcessorsAddNothingToTheMessages) {
